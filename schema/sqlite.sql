@@ -1,0 +1,189 @@
+-- Installation schema for the embedded SQLite database.
+--
+-- Contract every SQLite installation follows, whoever wrote it: unquoted upper-case names;
+-- keys INTEGER; quantities and counts NUMERIC (fractions allowed); texts TEXT; datetimes TEXT
+-- in the form 'YYYY-MM-DD HH:MM:SS' (local wall-clock time, so that text order is time order).
+-- Columns nothing reads are kept to what an installation plausibly holds.
+
+-- Facility-wide settings: the report look-back in days and the schema version.
+CREATE TABLE FACILITY (
+    FACILITYKEY INTEGER PRIMARY KEY,
+    FACILITYNAME TEXT,
+    REPORTDATECRITERIA INTEGER,
+    DBVERSION TEXT
+);
+
+-- The database clock. SQLite has no SYSDATE; a test may replace this view by one that returns
+-- a fixed moment to freeze the clock.
+CREATE VIEW DUAL AS SELECT datetime('now','localtime') AS SYSDATE;
+
+CREATE TABLE STATUS (
+    STATUSKEY INTEGER PRIMARY KEY,
+    STATUSDESCRIPTION TEXT
+);
+
+CREATE TABLE LOCATION (
+    LOCATIONKEY INTEGER PRIMARY KEY,
+    LOCATIONNUMBER TEXT,
+    LOCATIONDESCRIPTION TEXT
+);
+
+CREATE TABLE CABINET (
+    CABINETKEY INTEGER PRIMARY KEY,
+    CABINETDESCRIPTION TEXT,
+    LOCATIONKEY INTEGER
+);
+
+-- Display terminals; NODENAME is the terminal's network name.
+CREATE TABLE DT (
+    DTKEY INTEGER PRIMARY KEY,
+    NODENAME TEXT,
+    DTDESCRIPTION TEXT
+);
+
+-- Controllers of a cabinet. The type decides how an access is tied to a storage position:
+-- by logical position, by physical position (11), by supply position only (255), or on
+-- physical positions without supply positions (9, beside a 7 or 8 on the same terminal).
+CREATE TABLE CTRLR (
+    CONTROLLERKEY INTEGER PRIMARY KEY,
+    CONTROLLERTYPEKEY INTEGER NOT NULL,
+    DTKEY INTEGER,
+    CABINETKEY INTEGER,
+    CONTROLLERDESCRIPTION TEXT
+);
+
+CREATE TABLE PHYSICALPOSITION (
+    PHYSICALPOSITIONKEY INTEGER PRIMARY KEY,
+    CONTROLLERKEY INTEGER,
+    PHYSICALPOSITION INTEGER,
+    PPDESCRIPTION TEXT
+);
+
+CREATE TABLE CUSTOMERDEFINEDCLASS (
+    CUSTOMERDEFINEDCLASSKEY INTEGER PRIMARY KEY,
+    DESCRIPTION TEXT
+);
+
+-- SUPPLYSIZE is text: a number such as '2.5' scales amounts, a word such as 'vial' does not.
+-- DEACLASS holds the controlled-substance schedule code (1-6, 37 OTC, 38 legend) or null.
+CREATE TABLE SUPPLY (
+    SUPPLYKEY INTEGER PRIMARY KEY,
+    SUPPLYGENERICNAME TEXT,
+    SUPPLYTRADENAME TEXT,
+    SUPPLYSIZE TEXT,
+    SUPPLYSIZEUNITS TEXT,
+    SUPPLYSTRENGTH TEXT,
+    DEACLASS INTEGER,
+    CUSTOMERDEFINEDCLASSKEY INTEGER
+);
+
+CREATE TABLE SUPPLYPO (
+    SUPPLYPOSITIONKEY INTEGER PRIMARY KEY,
+    CONTROLLERKEY INTEGER,
+    CABINETKEY INTEGER,
+    LOGICALPOSITION INTEGER,
+    PHYSICALPOSITION INTEGER,
+    SPDESCRIPTION TEXT,
+    SPQUANTITY NUMERIC,
+    SUPPLYKEY INTEGER
+);
+
+CREATE TABLE USERS (
+    USERKEY INTEGER PRIMARY KEY,
+    USERID TEXT,
+    USERFIRSTNAME TEXT,
+    USERLASTNAME TEXT
+);
+
+CREATE TABLE PATIENT (
+    PATIENTKEY INTEGER PRIMARY KEY,
+    PATIENTFIRSTNAME TEXT,
+    PATIENTLASTNAME TEXT,
+    PATIENTIDNUMBER TEXT
+);
+
+CREATE TABLE VISIT (
+    VISITKEY INTEGER PRIMARY KEY,
+    PATIENTKEY INTEGER,
+    LOCATIONKEY INTEGER,
+    BEDNUMBER TEXT,
+    ADMITDATE TEXT
+);
+
+-- One row per access. DISCREPANCYFLAG 'Y' marks a discrepancy: counts that disagreed.
+-- Status-37 accesses of a bare physical position carry no supply position and no supply.
+CREATE TABLE EVENT (
+    EVENTKEY INTEGER PRIMARY KEY,
+    EVENTDATE TEXT NOT NULL,
+    EVENTPOSTDATE TEXT,
+    EVENTSTATUS INTEGER NOT NULL,
+    USERKEY INTEGER,
+    SUPPLYKEY INTEGER,
+    SUPPLYPOSITIONKEY INTEGER,
+    PHYSICALPOSITIONKEY INTEGER,
+    VISITKEY INTEGER,
+    SECURITYKEY INTEGER,
+    QUANTITY NUMERIC,
+    USERCOUNTREMAINING NUMERIC,
+    SYSTEMCOUNTREMAINING NUMERIC,
+    USERDISPENSECOUNT NUMERIC,
+    SYSTEMDISPENSECOUNT NUMERIC,
+    DISCREPANCYFLAG TEXT
+);
+
+-- Discrepancy log: ties a discrepant event to the event that resolves it. RESOLUTIONFLAG is
+-- 'Y' once resolved, else null; USERKEY is the user who resolved it.
+CREATE TABLE DSCRPLOG (
+    DSCRPLOGKEY INTEGER PRIMARY KEY,
+    DISCREPANCYEVENTKEY INTEGER NOT NULL,
+    RESOLUTIONEVENTKEY INTEGER,
+    RESOLUTIONFLAG TEXT,
+    RESOLUTIONTEXT TEXT,
+    USERKEY INTEGER
+);
+
+-- Used by the version-stamp tool; SQLite has no sequences, so it cannot run against this
+-- database, but the tables keep one schema for every backend.
+CREATE TABLE APPTYPE (
+    APPTYPEKEY INTEGER PRIMARY KEY,
+    APPTYPEDESCRIPTION TEXT
+);
+
+CREATE TABLE DEPARTMENT (
+    DEPARTMENTKEY INTEGER PRIMARY KEY,
+    DEPARTMENTNAME TEXT,
+    PRODUCTFILTER TEXT
+);
+
+CREATE TABLE NODE (
+    NODEKEY INTEGER PRIMARY KEY,
+    NODENAME TEXT,
+    DEPARTMENTKEY INTEGER,
+    IPADDRESS TEXT
+);
+
+CREATE TABLE APPLICATION (
+    APPLICATIONKEY INTEGER PRIMARY KEY,
+    NODEKEY INTEGER,
+    APPTYPEKEY INTEGER,
+    APPLICATIONNAME TEXT,
+    VERSIONNUMBER TEXT,
+    SESSIONID TEXT
+);
+
+-- Indexes. Each previous-access statement finds its storage position through these and then
+-- reads only that position's events of the slice, so the cost per discrepancy does not grow
+-- with the event table. The supply-position index is partial: the statement for accesses
+-- without a supply position would otherwise walk every such event of the slice.
+CREATE INDEX SUPPLYPO_CTRLR_LOGPOS ON SUPPLYPO (CONTROLLERKEY, LOGICALPOSITION);
+CREATE INDEX SUPPLYPO_CTRLR_PHYSPOS ON SUPPLYPO (CONTROLLERKEY, PHYSICALPOSITION);
+CREATE INDEX PHYSICALPOSITION_CTRLR_POS ON PHYSICALPOSITION (CONTROLLERKEY, PHYSICALPOSITION);
+CREATE INDEX CTRLR_DT_CABINET ON CTRLR (DTKEY, CABINETKEY);
+CREATE INDEX EVENT_SUPPLYPO_DATE ON EVENT (SUPPLYPOSITIONKEY, EVENTDATE)
+    WHERE SUPPLYPOSITIONKEY IS NOT NULL;
+CREATE INDEX EVENT_PHYSPOS_DATE ON EVENT (PHYSICALPOSITIONKEY, EVENTDATE);
+-- The discrepancy list reads only flagged events of its window.
+CREATE INDEX EVENT_DISCREPANCY_DATE ON EVENT (EVENTDATE) WHERE DISCREPANCYFLAG = 'Y';
+CREATE INDEX DSCRPLOG_DISCREPANCY ON DSCRPLOG (DISCREPANCYEVENTKEY);
+CREATE INDEX NODE_NAME ON NODE (NODENAME);
+CREATE INDEX APPLICATION_NODE_TYPE ON APPLICATION (NODEKEY, APPTYPEKEY);
