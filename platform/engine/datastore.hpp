@@ -4,6 +4,7 @@
 #include "platform/engine/definition.hpp"
 #include "platform/values/value.hpp"
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -90,9 +91,10 @@ public:
     int setredraw(bool on);
     bool redraw() const { return redraw_; }
 
-    /// Layout modification. Understands `name.text='...'` (with "~'" for a quote, "~~" for a
-    /// tilde) on a text object, several separated by blanks. "" on success, else an error text
-    /// and nothing changed.
+    /// Layout modification. Understands `name.text='...'` or `name.text="..."` (with "~'" for
+    /// a quote, "~\"" for a double quote, "~~" for a tilde) on a text object, several separated
+    /// by blanks; object names without regard to case. "" on success, else an error text and
+    /// nothing changed.
     std::string modify(std::string_view command);
 
     /// The current text of a text object (design-time text unless modified). Throws
@@ -114,12 +116,20 @@ public:
     bool visible(long row, const layout_object& object, const print_context& context) const;
 
 private:
-    struct row_data;
+    /// One row: a value per column, in select order. Computed fields are evaluated on access.
+    struct row_data {
+        std::vector<value> values;
+    };
     class scope;
+    value item(long row, std::string_view name) const;
+    std::size_t object_position(const layout_object& object) const;
+
     std::string dataobject_;
     std::shared_ptr<const compiled_definition> def_;
     db::session* session_ = nullptr;
-    std::vector<row_data> rows_;
+    // A deque: moving rows off the front one at a time (how a report view is filled from a
+    // slice) stays linear in the rows moved.
+    std::deque<row_data> rows_;
     std::map<std::string, std::string, std::less<>> texts_;
     long current_ = 0;
     bool redraw_ = true;
