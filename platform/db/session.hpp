@@ -80,8 +80,9 @@ public:
     bool connected() const;
 
     /// Embedded single-row SELECT: the first row, converted to `kinds` column by column
-    /// (sizes must match). sqlcode 0 with a row, 100 without, -1 on error (nullopt then
-    /// too). Never throws for a database error, which only sets sqlcode.
+    /// (sizes must match; empty gives each column's natural type, as for `open`). sqlcode 0
+    /// with a row, 100 without, -1 on error (nullopt then too). Never throws for a database
+    /// error, which only sets sqlcode.
     std::optional<row> select_one(std::string_view sql, const std::vector<bind>& binds,
                                   const std::vector<kind>& kinds);
 
