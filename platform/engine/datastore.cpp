@@ -455,8 +455,13 @@ bool datastore::visible(long row, const layout_object& object, const print_conte
     const bool has_row = row >= 1 && row <= rowcount();
     const scope s(def, has_row ? &rows_[static_cast<std::size_t>(row - 1)] : nullptr, &context,
                   row);
-    return truth(s.evaluate(*plan.visible, def.def().objects[position].name))
-        .value_or(plan.visible_default);
+    // A null result hides the object, as a null condition counts as false; a value that is no
+    // number or boolean leaves the default.
+    const value decided = s.evaluate(*plan.visible, def.def().objects[position].name);
+    if (decided.is_null()) {
+        return false;
+    }
+    return truth(decided).value_or(plan.visible_default);
 }
 
 } // namespace platform::engine
