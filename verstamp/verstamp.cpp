@@ -354,7 +354,10 @@ int main(int argc, char* argv[]) {
                 report_statement_failure(db.henv, db.hdbc, hstmt, query.sql.c_str(), {});
                 return -1;
             }
-            std::memcpy(applTypeDesc, indicator == SQL_NULL_DATA ? "" : read, sizeof read);
+            if (indicator == SQL_NULL_DATA) {
+                read[0] = '\0';
+            }
+            std::memcpy(applTypeDesc, read, sizeof read);
             ++rows;
         }
         freeStmtHandle(hstmt);
