@@ -54,11 +54,29 @@ struct expression_origin {
 /// A parsed expression of the report language. Parsing resolves every field name once, so
 /// evaluation per row does no name look-ups. Copies share the parsed tree.
 ///
-/// Operators: `+ - * /`, unary `-`, `= <> < > <= >=`, `and or not`. Functions: if, isNull,
-/// Trim, pos, mid, len, string, round, abs, real, isNumber, page, pageCount, today. Names
-/// and keywords are matched without regard to case; strings take single or double quotes.
-/// Null operands make operators and functions yield null (except isNull, and `and`/`or`
-/// where one side already decides); a null condition of `if` takes the false branch.
+/// Operators, loosest first: `or`; `and`; `not`; `= <> < > <= >=`; `+ -`; `* /`; unary `-`.
+/// Functions: if, isNull, Trim, pos, mid, len, string, round, abs, real, isNumber, page,
+/// pageCount, today. Names and keywords are matched without regard to case; strings take
+/// single or double quotes, with "~" escaping the next character ("~'", "~~", "~t").
+/// Numbers are exact decimals.
+///
+/// Null operands make operators and functions yield null, except isNull, and `and`/`or`,
+/// which are three-valued: false and null is false, true or null is true, otherwise a null
+/// side gives null. A null condition of `if` takes the false branch; only the taken branch
+/// is evaluated. Conditions are booleans or numbers (non-zero is true).
+///
+/// `+` adds numbers and joins texts; a number joined to a text is written in general format.
+/// Comparisons take two numbers, two texts (exact, case-sensitive), two datetimes, or two
+/// booleans for `=`/`<>`; other pairs are a runtime error, as is any operator or function
+/// given a value of the wrong kind, or a division by zero.
+///
+/// Texts count characters (UTF-8), positions from 1: `pos(s, t [, start])` is 0 when t is
+/// absent or empty; `mid(s, start [, length])` is empty for a start below 1 or past the end.
+/// `Trim` removes leading and trailing blanks (spaces). `string(x [, format])` is the general
+/// text of x, or x under a display format (see display_format.hpp). `round(x, n)` rounds
+/// half away from zero on the decimal digits. `real(s)` reads a text that is_number_text
+/// accepts and is null for any other text; `isNumber(s)` is is_number_text (true for a
+/// number).
 class expression {
 public:
     /// Throws expression_error.
@@ -68,7 +86,8 @@ public:
     /// Throws std::runtime_error for an operation on values of the wrong kind.
     value evaluate(const row_scope& scope) const;
 
-    /// True only for a non-null true value (a null condition counts as false).
+    /// True for a true value or a non-zero number; a null counts as false. Throws
+    /// std::runtime_error when the value is a text or datetime, or as evaluate does.
     bool test(const row_scope& scope) const;
 
     const std::string& text() const { return text_; }
@@ -81,7 +100,8 @@ private:
 };
 
 /// The numeric-text test of the language (`isNumber`): optional sign, digits with at most
-/// one '.', optional exponent; blanks around it allowed; an empty text is not a number.
+/// one '.', optional exponent; blanks (spaces) around it allowed; an empty text is not a
+/// number, nor is one too large for a decimal (more than 38 integer digits).
 bool is_number_text(std::string_view text);
 
 } // namespace platform::engine
