@@ -65,13 +65,17 @@ std::size_t byte_offset(std::string_view s, std::int64_t index) {
     return s.size();
 }
 
-value trim(const value* args, std::size_t, const row_scope&) {
-    const std::string& s = text_argument(args, 0, "Trim");
+// Blanks are spaces: what fixed-width database columns pad with.
+std::string_view without_blanks(std::string_view s) {
     const std::size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos) {
-        return std::string{};
+    if (first == std::string_view::npos) {
+        return {};
     }
     return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+value trim(const value* args, std::size_t, const row_scope&) {
+    return std::string(without_blanks(text_argument(args, 0, "Trim")));
 }
 
 value pos(const value* args, std::size_t count, const row_scope&) {
@@ -124,14 +128,6 @@ value round(const value* args, std::size_t, const row_scope&) {
 
 value abs(const value* args, std::size_t, const row_scope&) {
     return number_argument(args, 0, "abs").abs();
-}
-
-std::string_view without_blanks(std::string_view s) {
-    const std::size_t first = s.find_first_not_of(' ');
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
 value real(const value* args, std::size_t, const row_scope&) {

@@ -29,9 +29,34 @@ std::string describe(const token& t) {
         return "'" + t.text + "'";
     case token_kind::end:
         return "end of expression";
-    default:
-        return "operator";
+    case token_kind::left_paren:
+        return "'('";
+    case token_kind::right_paren:
+        return "')'";
+    case token_kind::comma:
+        return "','";
+    case token_kind::plus:
+        return "'+'";
+    case token_kind::minus:
+        return "'-'";
+    case token_kind::star:
+        return "'*'";
+    case token_kind::slash:
+        return "'/'";
+    case token_kind::equal:
+        return "'='";
+    case token_kind::not_equal:
+        return "'<>'";
+    case token_kind::less:
+        return "'<'";
+    case token_kind::less_equal:
+        return "'<='";
+    case token_kind::greater:
+        return "'>'";
+    case token_kind::greater_equal:
+        return "'>='";
     }
+    return "token";
 }
 
 // Positions count characters of the UTF-8 text, from 1.
