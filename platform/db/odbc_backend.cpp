@@ -9,7 +9,7 @@ namespace platform::db {
 namespace {
 
 // Seconds a log-on may take before an unreachable server counts as a refusal.
-constexpr SQLUINTEGER login_timeout_seconds = 15;
+constexpr SQLUINTEGER login_timeout_seconds = 10;
 
 bool succeeded(SQLRETURN rc) {
     return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
