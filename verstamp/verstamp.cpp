@@ -153,6 +153,7 @@ bool executeSQL(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt, const char* szSQL, S
     std::vector<SQLLEN> lengths(values.size());
     for (std::size_t i = 0; i < values.size(); ++i) {
         lengths[i] = static_cast<SQLLEN>(values[i].size());
+        // Drivers refuse a column size of 0, which an empty value would otherwise declare.
         const SQLULEN column_size = values[i].empty() ? 1 : values[i].size();
         const SQLRETURN rc = SQLBindParameter(
             hstmt, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,

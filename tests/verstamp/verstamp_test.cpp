@@ -362,6 +362,14 @@ INSTANTIATE_TEST_SUITE_P(
             .applications = {"500|100|10|PHARM-01Report S|" + std::string(49, 'v') + "|null"},
         },
         StampCase{
+            .name = "empty_version_is_stored_empty",
+            .seed = {report_server, open_department},
+            .args = {"{dsn}", "10", ""},
+            .out = pharm_parameters("10", "") + updated,
+            .nodes = {new_pharm_node},
+            .applications = {"500|100|10|PHARM-01Report S||null"},
+        },
+        StampCase{
             .name = "arguments_after_the_third_are_ignored",
             .seed = {report_server, open_department},
             .args = {"{dsn}", "10", "3.5", "4.0", "20"},
