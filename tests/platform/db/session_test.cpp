@@ -270,6 +270,22 @@ TEST_P(session_test, cursor_streams_rows_in_order) {
     EXPECT_FALSE(rows->next(r)) << "a finished cursor stays finished";
 }
 
+TEST_P(session_test, single_row_selects_run_while_a_cursor_is_open) {
+    // A report reads the rows of one query while it looks up values with others.
+    auto rows = sqlca_.open("SELECT ITEMKEY FROM ITEM ORDER BY ITEMKEY", {}, {kind::number});
+    row r;
+    std::vector<value> names;
+    while (rows->next(r)) {
+        const auto name = sqlca_.select_one("SELECT NAME FROM ITEM WHERE ITEMKEY = :k",
+                                            {{"k", kind::number, r[0]}}, {kind::text});
+        ASSERT_EQ(sqlca_.sqlcode(), 0) << sqlca_.sqlerrtext();
+        names.push_back((*name)[0]);
+    }
+    const std::vector<value> expected = {"Aspirin", "Morphine", "it's :x", value(),
+                                         "Z\xC3\xBCrich"};
+    EXPECT_EQ(names, expected);
+}
+
 TEST_P(session_test, cursor_reports_a_bad_value_when_its_row_is_read) {
     auto rows = sqlca_.open("SELECT AMOUNT FROM DOSE ORDER BY DOSEKEY", {}, {kind::number});
     row r;
