@@ -9,7 +9,7 @@ namespace platform::db {
 enum class backend_family { sqlite, odbc };
 
 /// The backend a DBMS text names, by its first blank-separated word without regard to case:
-/// "SQLite" the embedded file; "ODBC" and the Oracle interface names "O73", "O84", "O90" and
+/// "SQLite" the embedded file; "ODBC" and the server interface names "O73", "O84", "O90" and
 /// "ORA" the ODBC driver manager. nullopt for anything else, including an empty text.
 std::optional<backend_family> family_of(std::string_view dbms);
 
