@@ -24,7 +24,9 @@ public:
         if (sqlite3_open(path_.c_str(), &db_) != SQLITE_OK) {
             throw std::runtime_error("cannot create " + path_.string());
         }
-        exec(script);
+        // Without syncing: the file is thrown away after the test.
+        exec("PRAGMA synchronous=OFF");
+        exec("BEGIN;" + script + ";COMMIT;");
     }
     ~sqlite_file() {
         sqlite3_close(db_);
