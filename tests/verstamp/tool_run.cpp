@@ -18,7 +18,8 @@ namespace {
 // Sets the name through /proc because hostname(1) refuses names such as o'neil, which the
 // kernel accepts and the tool must cope with; hostname(1) is the fallback for kernels that keep
 // /proc read-only in an unprivileged user namespace.
-constexpr char namespace_script[] = R"({ printf %s "$1" > /proc/sys/kernel/hostname; } 2>/dev/null ||
+constexpr char namespace_script[] =
+    R"({ printf %s "$1" > /proc/sys/kernel/hostname; } 2>/dev/null ||
 hostname "$1" &&
 mount --bind "$2" /etc/hosts &&
 mount --bind "$3" /etc/nsswitch.conf &&
