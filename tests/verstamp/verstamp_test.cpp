@@ -201,7 +201,7 @@ TEST(Verstamp, DataSourceOf32CharactersReachesTheDriverManager) {
 
 // --- runs against a database ----------------------------------------------------------------
 
-class DatabaseTest : public testing::Test {
+class VerstampDatabase : public testing::Test {
 protected:
     void SetUp() override {
         connection_ = admin_connection();
@@ -255,7 +255,7 @@ void PrintTo(const StampCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class StampRuns : public DatabaseTest, public testing::WithParamInterface<StampCase> {};
+class StampRuns : public VerstampDatabase, public testing::WithParamInterface<StampCase> {};
 
 TEST_P(StampRuns, PrintAndStoreExactly) {
     const StampCase& c = GetParam();
@@ -496,7 +496,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Which of several matching rows the server hands over last depends on its plan, so the case
 // asks the server the tool's own question first and expects that row, and only it, to change.
-TEST_F(DatabaseTest, SeveralMatchingApplicationsUpdateOnlyTheLastFetched) {
+TEST_F(VerstampDatabase, SeveralMatchingApplicationsUpdateOnlyTheLastFetched) {
     StampDatabase db(*connection_, full_rights);
     for (const std::string& statement :
          {report_server, known_node,
