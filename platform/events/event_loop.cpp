@@ -7,7 +7,9 @@ void event_loop::adopt(std::unique_ptr<window> w) {
     windows_.push_back(std::move(w));
 }
 
-void event_loop::post(std::function<void()> step) { queue_.push_back(std::move(step)); }
+void event_loop::post(std::function<void()> step) {
+    queue_.push_back(std::move(step));
+}
 
 std::size_t event_loop::open_windows() const {
     std::size_t n = 0;

@@ -38,8 +38,7 @@ public:
     /// Creates a window, counts it as open and runs its open step synchronously with the
     /// parameter. The loop owns the window until the program ends, so a reference held by
     /// another window stays valid after `close`.
-    template <class W, class... Args>
-    W& open(const std::string& parameter, Args&&... args) {
+    template <class W, class... Args> W& open(const std::string& parameter, Args&&... args) {
         auto created = std::make_unique<W>(*this, std::forward<Args>(args)...);
         W& w = *created;
         adopt(std::move(created));

@@ -43,6 +43,8 @@ int window::postevent(std::string_view name) {
     return 1;
 }
 
-void window::close() { open_ = false; }
+void window::close() {
+    open_ = false;
+}
 
 } // namespace platform::events

@@ -60,7 +60,7 @@ profile profile::parse(std::string_view content) {
                 continue;
             }
             current = &result.sections_.try_emplace(std::string(trim(line.substr(1, close - 1))))
-                            .first->second;
+                           .first->second;
             continue;
         }
         const std::size_t eq = line.find('=');
@@ -108,8 +108,8 @@ std::optional<long> parse_whole_number(std::string_view text) {
         magnitude = std::min(magnitude * 10 + (text[i] - '0'), static_cast<long long>(INT_MAX) + 1);
     }
     const long long signed_value = negative ? -magnitude : magnitude;
-    return static_cast<long>(std::clamp(signed_value, static_cast<long long>(INT_MIN),
-                                        static_cast<long long>(INT_MAX)));
+    return static_cast<long>(
+        std::clamp(signed_value, static_cast<long long>(INT_MIN), static_cast<long long>(INT_MAX)));
 }
 
 long profile::number(std::string_view section, std::string_view key, long fallback) const {
