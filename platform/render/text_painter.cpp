@@ -69,14 +69,53 @@ text_painter::~text_painter() = default;
 void text_painter::prepare(std::string_view text, const engine::font& font) {
     PangoLayout* layout = layout_.get();
     pango_layout_set_font_description(layout, fonts_.description(font));
-    const std::string line = printable_line(text);
-    pango_layout_set_text(layout, line.c_str(), static_cast<int>(line.size()));
     PangoAttrList* attributes = pango_attr_list_new();
     if (font.underline) {
         pango_attr_list_insert(attributes, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
     }
     pango_layout_set_attributes(layout, attributes);
     pango_attr_list_unref(attributes);
+    pango_layout_set_width(layout, -1);
+    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);
+    pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
+    set_text(text);
+}
+
+void text_painter::set_text(std::string_view line) {
+    pango_layout_set_text(layout_.get(), line.data(), static_cast<int>(line.size()));
+}
+
+double text_painter::width_of_layout() const {
+    PangoRectangle logical;
+    pango_layout_get_extents(layout_.get(), nullptr, &logical);
+    return static_cast<double>(logical.width) / PANGO_SCALE;
+}
+
+std::string text_painter::cut_to_width(const std::string& line, double width) {
+    // pango's own ellipsizing keeps the hidden characters in the PDF as the ellipsis's
+    // text, so copied or extracted text would run on into the neighbouring column. Cutting
+    // the text itself keeps what is extractable equal to what is seen.
+    const auto with_ellipsis = [&line](long characters) {
+        const char* end = g_utf8_offset_to_pointer(line.c_str(), characters);
+        std::string cut(line.c_str(), end);
+        cut.erase(cut.find_last_not_of(' ') + 1);
+        return cut + "\xe2\x80\xa6";
+    };
+    long low = 0;
+    long high = g_utf8_strlen(line.c_str(), static_cast<gssize>(line.size())) - 1;
+    std::string best;
+    while (low <= high) {
+        const long middle = low + (high - low) / 2;
+        std::string candidate = with_ellipsis(middle);
+        set_text(candidate);
+        if (width_of_layout() <= width) {
+            best = std::move(candidate);
+            low = middle + 1;
+        } else {
+            high = middle - 1;
+        }
+    }
+    return best;
 }
 
 void text_painter::draw(cairo_t* cr, std::string_view text, const engine::font& font,
@@ -84,18 +123,18 @@ void text_painter::draw(cairo_t* cr, std::string_view text, const engine::font& 
     if (text.empty()) {
         return;
     }
-    prepare(text, font);
+    std::string line = printable_line(text);
+    prepare(line, font);
     PangoLayout* layout = layout_.get();
     if (width > 0) {
+        if (width_of_layout() > width) {
+            line = cut_to_width(line, width);
+            set_text(line);
+        }
         pango_layout_set_width(layout, static_cast<int>(std::floor(width * PANGO_SCALE)));
-        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
         pango_layout_set_alignment(layout, align == engine::alignment::right    ? PANGO_ALIGN_RIGHT
                                            : align == engine::alignment::center ? PANGO_ALIGN_CENTER
                                                                                 : PANGO_ALIGN_LEFT);
-    } else {
-        pango_layout_set_width(layout, -1);
-        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);
-        pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
     }
     const rgb c = colour_of(colour);
     cairo_set_source_rgb(cr, c.red, c.green, c.blue);
@@ -104,12 +143,8 @@ void text_painter::draw(cairo_t* cr, std::string_view text, const engine::font& 
 }
 
 double text_painter::measure(std::string_view text, const engine::font& font) {
-    prepare(text, font);
-    pango_layout_set_width(layout_.get(), -1);
-    pango_layout_set_ellipsize(layout_.get(), PANGO_ELLIPSIZE_NONE);
-    PangoRectangle logical;
-    pango_layout_get_extents(layout_.get(), nullptr, &logical);
-    return static_cast<double>(logical.width) / PANGO_SCALE;
+    prepare(printable_line(text), font);
+    return width_of_layout();
 }
 
 } // namespace platform::render

@@ -35,8 +35,9 @@ public:
 
     /// Draws `text` as one line whose top is at (`x`, `y`) in points, in `font` and
     /// `colour` (0xBBGGRR). With a `width` (points, > 0) the line is aligned within it and a
-    /// text that does not fit is cut at the width with an ellipsis, never drawn beyond it;
-    /// without one it is drawn left-aligned at its natural width. Throws render_error for a
+    /// text that does not fit is cut to its longest start that fits followed by an ellipsis,
+    /// so neither the drawing nor the extractable text runs beyond the width; without one it
+    /// is drawn left-aligned at its natural width. Throws render_error for a
     /// font family that is not installed.
     void draw(cairo_t* cr, std::string_view text, const engine::font& font, engine::alignment align,
               double x, double y, double width, long colour);
@@ -45,7 +46,13 @@ public:
     double measure(std::string_view text, const engine::font& font);
 
 private:
-    void prepare(std::string_view text, const engine::font& font);
+    /// Sets font, attributes and one unbounded line of text on the layout.
+    void prepare(std::string_view line, const engine::font& font);
+    void set_text(std::string_view line);
+    double width_of_layout() const;
+    /// The longest start of `line` that fits `width` points with an ellipsis after it ("" when
+    /// not even the ellipsis fits).
+    std::string cut_to_width(const std::string& line, double width);
 
     struct unref {
         void operator()(void* object) const;
