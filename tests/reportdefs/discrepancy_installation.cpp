@@ -1,15 +1,14 @@
 #include "tests/reportdefs/discrepancy_installation.hpp"
 
-#include <sql.h>
-#include <sqlext.h>
-#include <sqlite3.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlite3.h>
 #include <sstream>
 #include <stdexcept>
+#include <unistd.h>
 #include <vector>
 
 namespace discrepancy_test {

@@ -4,11 +4,10 @@
 #include "reportdefs/dff_discrp_resolution.hpp"
 #include "reportdefs/dtb_discrepancy.hpp"
 
-#include <gtest/gtest.h>
-#include <sqlite3.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sstream>
 #include <string>
 #include <vector>

@@ -7,9 +7,8 @@
 #include "tests/reportdefs/discrepancy_installation.hpp"
 #include "tests/support/servers.hpp"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -82,8 +81,8 @@ TEST_P(discrepancy_query, list_holds_flagged_events_of_the_window_with_every_req
 }
 
 TEST_P(discrepancy_query, list_window_can_exclude_either_bound_by_one_second) {
-    EXPECT_EQ(list_.retrieve({*make_datetime(2012, 6, 19, 8, 0, 1),
-                              *make_datetime(2012, 6, 19, 16, 59, 59)}),
+    EXPECT_EQ(list_.retrieve(
+                  {*make_datetime(2012, 6, 19, 8, 0, 1), *make_datetime(2012, 6, 19, 16, 59, 59)}),
               1);
     EXPECT_EQ(listed(), (std::vector<long>{117}));
 }
@@ -175,10 +174,14 @@ TEST_P(discrepancy_query, detail_of_a_full_discrepancy) {
         const char* expected;
     };
     const text_case computed[] = {
-        {"patient_name", "DOE, JANE - 123"}, {"location", "4 West/B2"},
-        {"size_and_units", "2.5 mg"},        {"cf_quantity", "2.5"},
-        {"cf_ucr", "-1.5"},                  {"cf_udc", "1.2346"},
-        {"cf_scr", "3"},                     {"cf_sdc", "2"},
+        {"patient_name", "DOE, JANE - 123"},
+        {"location", "4 West/B2"},
+        {"size_and_units", "2.5 mg"},
+        {"cf_quantity", "2.5"},
+        {"cf_ucr", "-1.5"},
+        {"cf_udc", "1.2346"},
+        {"cf_scr", "3"},
+        {"cf_sdc", "2"},
     };
     for (const auto& c : computed) {
         SCOPED_TRACE(c.field);
@@ -208,8 +211,7 @@ TEST_P(discrepancy_query, detail_keeps_events_without_their_optional_rows) {
         EXPECT_EQ(detail_.getitemstring(1, "patient_first_name"), std::nullopt);
         EXPECT_EQ(detail_.getitemstring(1, "patient_id_number"), std::nullopt);
         EXPECT_EQ(detail_.getitemstring(1, "location_number"), c.location_number);
-        EXPECT_EQ(detail_.getitemstring(1, "customerdefinedclassdescription"),
-                  c.class_description);
+        EXPECT_EQ(detail_.getitemstring(1, "customerdefinedclassdescription"), c.class_description);
         EXPECT_EQ(detail_.getitemstring(1, "patient_name"), c.patient_name);
         EXPECT_EQ(detail_.getitemstring(1, "location"), c.location);
         EXPECT_EQ(detail_.getitemstring(1, "size_and_units"), c.size_and_units);

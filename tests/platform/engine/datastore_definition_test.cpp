@@ -5,7 +5,6 @@
 #include "platform/engine/registry.hpp"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace {
@@ -73,12 +72,12 @@ TEST_P(broken_definition, is_rejected_when_loaded_naming_definition_field_and_po
 
 INSTANTIATE_TEST_SUITE_P(
     cases, broken_definition,
-    testing::Values(
-        broken_case{"self", {{"loop", "qty + loop"}}, "1", "loop", 7},
-        broken_case{"circle", {{"a", "qty + b"}, {"b", "1 + a"}}, "1", "b", 5},
-        broken_case{"unknown_name", {{"a", "qty + nothing"}}, "1", "a", 7},
-        broken_case{"unclosed", {{"ok", "qty"}, {"bad", "if( qty > 1, 1"}}, "1", "bad", 0},
-        broken_case{"visibility", {}, "1\tif( qty >, 0, 1 )", "obj", 0}),
+    testing::Values(broken_case{"self", {{"loop", "qty + loop"}}, "1", "loop", 7},
+                    broken_case{"circle", {{"a", "qty + b"}, {"b", "1 + a"}}, "1", "b", 5},
+                    broken_case{"unknown_name", {{"a", "qty + nothing"}}, "1", "a", 7},
+                    broken_case{
+                        "unclosed", {{"ok", "qty"}, {"bad", "if( qty > 1, 1"}}, "1", "bad", 0},
+                    broken_case{"visibility", {}, "1\tif( qty >, 0, 1 )", "obj", 0}),
     [](const auto& param_info) { return std::string(param_info.param.what); });
 
 TEST(compiled_definition, other_definition_faults_are_engine_errors) {
@@ -123,9 +122,11 @@ TEST(code_table, reads_display_value_pairs) {
     };
     const table_case cases[] = {
         {"Yes\tY/No\tnull!/", column_kind::string, {{"Yes", "Y"}, {"No", value()}}},
-        {"Resolved:\tY/Resolved:\tNull!", column_kind::string,
+        {"Resolved:\tY/Resolved:\tNull!",
+         column_kind::string,
          {{"Resolved:", "Y"}, {"Resolved:", value()}}},
-        {"Legend\t38/OTC\t37/\tnull!/", column_kind::number,
+        {"Legend\t38/OTC\t37/\tnull!/",
+         column_kind::number,
          {{"Legend", decimal(38)}, {"OTC", decimal(37)}, {"", value()}}},
         {"Half\t0.5/", column_kind::number, {{"Half", *decimal::parse("0.5")}}},
         {"", column_kind::string, {}},

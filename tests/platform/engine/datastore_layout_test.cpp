@@ -1,10 +1,8 @@
 #include "datastore_fixture.hpp"
 #include "datastore_test_definitions.hpp"
-
 #include "platform/engine/datastore.hpp"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace {
@@ -53,7 +51,7 @@ TEST_F(datastore_layout, modify_sets_text_objects) {
         {"st_title.text='O~'Neil Wing'", "O'Neil Wing", "Note"},
         {R"(st_title.text="say ~"hi~"")", R"(say "hi")", "Note"},
         {"st_title.text='a~~b'", "a~b", "Note"},
-        {"st_title.text='a~nb'", "a~nb", "Note"}, // other escapes are left alone
+        {"st_title.text='a~nb'", "a~nb", "Note"},    // other escapes are left alone
         {"st_title.text='it''s'", nullptr, nullptr}, // a doubled quote is no escape here
         {"ST_Title.Text='upper'", "upper", "Note"},
         {"st_title.text = 'spaced'", "spaced", "Note"},
@@ -112,11 +110,11 @@ TEST_F(datastore_layout, display_text_of_columns_and_computed_fields) {
     };
     const display_case cases[] = {
         {1, "made", "06/19/2012 08:00"},
-        {3, "made", ""},       // null date
-        {1, "grade", "Low"},   // code table
+        {3, "made", ""},     // null date
+        {1, "grade", "Low"}, // code table
         {2, "grade", "High"},
-        {3, "grade", "None"},  // a null value matches the null entry
-        {4, "grade", "38"},    // no entry matches: the value itself
+        {3, "grade", "None"}, // a null value matches the null entry
+        {4, "grade", "38"},   // no entry matches: the value itself
         {2, "amount", "0.1"},
         {4, "amount", "-3"},
         {1, "label", "bolt (2.5)"},
@@ -142,13 +140,13 @@ TEST_F(datastore_layout, visibility_expressions_decide_per_row) {
         bool expected;
     };
     const visible_case cases[] = {
-        {1, "st_title", true},  // plain "1"
-        {1, "st_note", false},  // plain "0"
-        {1, "made", true},      // flag 'Y'
-        {2, "made", false},     // flag null
-        {1, "amount", true},    // non-zero number
-        {4, "amount", true},    // negative is non-zero too
-        {3, "big", true},       // a true condition over a default of 0
+        {1, "st_title", true}, // plain "1"
+        {1, "st_note", false}, // plain "0"
+        {1, "made", true},     // flag 'Y'
+        {2, "made", false},    // flag null
+        {1, "amount", true},   // non-zero number
+        {4, "amount", true},   // negative is non-zero too
+        {3, "big", true},      // a true condition over a default of 0
         {1, "big", false},
     };
     for (const auto& c : cases) {

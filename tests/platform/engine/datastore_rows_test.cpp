@@ -1,10 +1,8 @@
 #include "datastore_fixture.hpp"
 #include "datastore_test_definitions.hpp"
-
 #include "platform/engine/datastore.hpp"
 
 #include <gtest/gtest.h>
-
 #include <optional>
 #include <string>
 #include <vector>
@@ -128,13 +126,13 @@ TEST_F(datastore_rows, find_searches_the_given_range) {
         {"isnull( FLAG )", 1, 4, 2},
         {"IsNull(flag)", 3, 4, 3},
         {"IsNull(flag)", 4, 4, 0},
-        {"IsNull(flag)", 0, 99, 2},  // clamped to the rows held
-        {"IsNull(flag)", 3, 2, 0},   // an empty range
+        {"IsNull(flag)", 0, 99, 2}, // clamped to the rows held
+        {"IsNull(flag)", 3, 2, 0},  // an empty range
         {"not IsNull(flag) and amount < 0", 1, 4, 4},
         {"part_name = 'nut'", 1, 4, 3},
-        {"big", 1, 4, 3},           // a computed field built on another
-        {"flag = 'Y'", 2, 3, 0},    // null flags compare as false, not as a match
-        {"IsNull(flag", 1, 4, -1},  // malformed
+        {"big", 1, 4, 3},          // a computed field built on another
+        {"flag = 'Y'", 2, 3, 0},   // null flags compare as false, not as a match
+        {"IsNull(flag", 1, 4, -1}, // malformed
         {"IsNull(no_such_column)", 1, 4, -1},
         {"", 1, 4, -1},
     };
@@ -179,8 +177,7 @@ TEST_F(datastore_rows, getitem_errors) {
         {"text read as number", [](const datastore& s) { (void)s.getitemnumber(1, "flag"); }},
         {"text read as datetime",
          [](const datastore& s) { (void)s.getitemdatetime(1, "part_name"); }},
-        {"datetime read as decimal",
-         [](const datastore& s) { (void)s.getitemdecimal(1, "made"); }},
+        {"datetime read as decimal", [](const datastore& s) { (void)s.getitemdecimal(1, "made"); }},
         {"computed text read as number",
          [](const datastore& s) { (void)s.getitemnumber(1, "label"); }},
     };
@@ -226,9 +223,9 @@ protected:
 
 TEST_F(datastore_rowsmove, first_row_one_at_a_time_to_the_end_keeps_order) {
     for (long moved = 0; moved < 4; ++moved) {
-        ASSERT_EQ(parts_.rowsmove(1, 1, buffer::primary, view_, view_.rowcount() + 1,
-                                  buffer::primary),
-                  1);
+        ASSERT_EQ(
+            parts_.rowsmove(1, 1, buffer::primary, view_, view_.rowcount() + 1, buffer::primary),
+            1);
     }
     EXPECT_EQ(parts_.rowcount(), 0);
     EXPECT_EQ(keys(view_, "copy_key"), (std::vector<long>{1, 2, 3, 4}));
