@@ -155,12 +155,15 @@ TEST_F(datastore_layout, visibility_expressions_decide_per_row) {
     }
 }
 
-TEST_F(datastore_layout, zero_amount_hides_its_object) {
+TEST_F(datastore_layout, zero_or_null_amount_hides_its_object) {
     session_.commit(); // the session's open transaction would lock the file
-    file_.exec("UPDATE PART SET AMOUNT = 0 WHERE PARTKEY = 2");
+    file_.exec("UPDATE PART SET AMOUNT = 0 WHERE PARTKEY = 2;"
+               "UPDATE PART SET AMOUNT = NULL WHERE PARTKEY = 3");
     ASSERT_EQ(parts_.retrieve({1, 4}), 4);
-    EXPECT_FALSE(parts_.visible(2, object("amount"), {}));
     EXPECT_TRUE(parts_.visible(1, object("amount"), {}));
+    EXPECT_FALSE(parts_.visible(2, object("amount"), {}));
+    // A null result counts as false, as a null condition does.
+    EXPECT_FALSE(parts_.visible(3, object("amount"), {}));
 }
 
 TEST_F(datastore_layout, print_orientation_starts_from_each_binding) {
