@@ -130,6 +130,16 @@ TEST_P(discrepancy_query, list_code_tables_are_separate_domains) {
         ASSERT_NE(row, 0);
         EXPECT_EQ(shown(row, c.object), c.expected);
     }
+    // The list's own copy of the resolution text is laid out but never shown.
+    for (const auto& o : list_.layout().objects) {
+        if (o.name == "cf_resolution_flag") {
+            EXPECT_FALSE(list_.visible(row_of(101), o, print_context{}));
+            EXPECT_FALSE(list_.visible(row_of(102), o, print_context{}));
+        }
+        if (o.name == "resolution_flag") {
+            EXPECT_TRUE(list_.visible(row_of(101), o, print_context{}));
+        }
+    }
     // The program reads stored values, never the display.
     EXPECT_EQ(list_.getitemstring(row_of(102), "resolution_flag"), std::nullopt);
     EXPECT_EQ(list_.getitemstring(row_of(102), "cf_resolution_flag"), "No");
