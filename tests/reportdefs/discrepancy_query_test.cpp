@@ -57,14 +57,19 @@ protected:
         return 0;
     }
 
-    /// The text the list's layout shows for a column object in a row.
-    std::string shown(long row, const std::string& object) const {
+    /// The list's layout object that shows a field (not its caption).
+    const platform::engine::layout_object& value_object(const std::string& name) const {
         for (const auto& o : list_.layout().objects) {
-            if (o.name == object && o.kind != platform::engine::object_kind::text) {
-                return list_.display_text(row, o, print_context{});
+            if (o.name == name && o.kind != platform::engine::object_kind::text) {
+                return o;
             }
         }
-        throw std::runtime_error("no value object " + object);
+        throw std::runtime_error("no value object " + name);
+    }
+
+    /// The text the list's layout shows for a column object in a row.
+    std::string shown(long row, const std::string& object) const {
+        return list_.display_text(row, value_object(object), print_context{});
     }
 
     std::unique_ptr<discrepancy_test::installation> db_;
@@ -131,14 +136,9 @@ TEST_P(discrepancy_query, list_code_tables_are_separate_domains) {
         EXPECT_EQ(shown(row, c.object), c.expected);
     }
     // The list's own copy of the resolution text is laid out but never shown.
-    for (const auto& o : list_.layout().objects) {
-        if (o.name == "cf_resolution_flag") {
-            EXPECT_FALSE(list_.visible(row_of(101), o, print_context{}));
-            EXPECT_FALSE(list_.visible(row_of(102), o, print_context{}));
-        }
-        if (o.name == "resolution_flag") {
-            EXPECT_TRUE(list_.visible(row_of(101), o, print_context{}));
-        }
+    for (long row = 1; row <= list_.rowcount(); ++row) {
+        EXPECT_FALSE(list_.visible(row, value_object("cf_resolution_flag"), print_context{}));
+        EXPECT_TRUE(list_.visible(row, value_object("resolution_flag"), print_context{}));
     }
     // The program reads stored values, never the display.
     EXPECT_EQ(list_.getitemstring(row_of(102), "resolution_flag"), std::nullopt);
