@@ -406,11 +406,13 @@ void add_count_block(std::vector<layout_object>& objects) {
          876},
         {"st_discrepant_count_label", "Discrepant Count:", 32, 840, "st_discrepant_count", 887, 600,
          932},
-        {"st_user_dispense_count_label", "User Dispense Count:", 1751, 490,
+        // The two longer dispense labels start left of the third so that all three end where
+        // their values begin.
+        {"st_user_dispense_count_label", "User Dispense Count:", 1660, 580,
          "st_user_dispense_count", 2254, 400, 820},
-        {"st_system_dispense_count_label", "System Dispense Count:", 1751, 490,
+        {"st_system_dispense_count_label", "System Dispense Count:", 1660, 580,
          "st_system_dispense_count", 2254, 400, 876},
-        {"st_discrepant_count2_label", "Discrepant Count:", 1751, 490, "st_discrepant_count2", 2254,
+        {"st_discrepant_count2_label", "Discrepant Count:", 1751, 489, "st_discrepant_count2", 2254,
          400, 932},
         {"st_user_label", "User:", 2670, 551, "st_user", 3241, 1134, 820},
         {"st_resolved_label", "Resolved:", 2670, 551, "st_resolved", 3241, 1134, 876},
@@ -422,7 +424,7 @@ void add_count_block(std::vector<layout_object>& objects) {
         objects.push_back(text(e.value, e.value_x, e.y, e.value_width, ""));
     }
     // The three groups of counts are set apart by rules of their own.
-    objects.push_back(line("l_5", band::header, 1720, 816, 1720, 988, 1));
+    objects.push_back(line("l_5", band::header, 1640, 816, 1640, 988, 1));
     objects.push_back(line("l_6", band::header, 2650, 816, 2650, 988, 1));
     objects.push_back(line("l_7", band::header, 18, 996, right_edge, 996));
 }
@@ -438,12 +440,12 @@ void add_list_captions(std::vector<layout_object>& objects) {
     };
     const column_pair pairs[] = {
         {18, 600, "st_pa_date", "Date", "t_2", "Posted"},
-        {823, 402, "st_pa_user_count", "User Count Rem", "st_pa_system_count", "System Count Rem"},
-        {1326, 402, "userdispensecount_t", "User Disp Count", "systemdispensecount_t",
+        {823, 483, "st_pa_user_count", "User Count Rem", "st_pa_system_count", "System Count Rem"},
+        {1326, 483, "userdispensecount_t", "User Disp Count", "systemdispensecount_t",
          "System Disp Count"},
-        {1829, 443, "st_pa_quantity", "Quantity", "st_pa_status", "Status"},
-        {2299, 805, "st_pa_patient", "Patient/ID #", "cspdescription_t", "Position"},
-        {3131, 507, "st_pa_room_and_bed", "Room/Bed", "st_pa_user", "User"},
+        {1829, 450, "st_pa_quantity", "Quantity", "st_pa_status", "Status"},
+        {2299, 812, "st_pa_patient", "Patient/ID #", "cspdescription_t", "Position"},
+        {3131, 515, "st_pa_room_and_bed", "Room/Bed", "st_pa_user", "User"},
         {3666, 709, "st_pa_generic_name", "Generic Name", "supply_trade_name_t", "Trade Name"},
     };
     for (const column_pair& p : pairs) {
@@ -512,9 +514,10 @@ definition dtb_prevaccess_w_hdr_definition() {
     d.header_height = 1132;
     d.detail_height = 150;
     d.print.orientation = 1;
-    d.print.margin_left = 24;
-    d.print.margin_right = 24;
-    d.print.margin_top = 24;
-    d.print.margin_bottom = 24;
+    // 0.42 in on every side: the widest line, 4375 units, then just fills landscape Letter.
+    d.print.margin_left = 180;
+    d.print.margin_right = 180;
+    d.print.margin_top = 180;
+    d.print.margin_bottom = 180;
     return d;
 }
