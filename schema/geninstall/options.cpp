@@ -1,5 +1,6 @@
 #include "schema/geninstall/options.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 
@@ -9,6 +10,8 @@ namespace {
 
 constexpr std::int64_t max_events = 1'000'000'000;
 constexpr std::int64_t max_days = 3650;
+constexpr std::int64_t max_cabinets = 10000;
+constexpr std::int64_t events_per_cabinet_day = 400;
 
 std::optional<std::int64_t> whole_number(const std::string& text, std::int64_t low,
                                          std::int64_t high) {
@@ -22,6 +25,15 @@ std::optional<std::int64_t> whole_number(const std::string& text, std::int64_t l
 }
 
 } // namespace
+
+std::int64_t cabinet_count(const options& opts) {
+    if (opts.cabinets) {
+        return *opts.cabinets;
+    }
+    const std::int64_t per_day = opts.events / opts.days;
+    return std::clamp<std::int64_t>((per_day + events_per_cabinet_day / 2) / events_per_cabinet_day,
+                                    2, max_cabinets);
+}
 
 std::string help_text() {
     return R"(usage: cntvar-geninstall --out FILE [options]
@@ -43,8 +55,9 @@ make that hold across days.
   --unresolved N      unresolved discrepancies within the 24 hours before the clock (default 10)
   --resolved N        resolved discrepancies anywhere in the span (default: events / 1000)
   --stale N           unresolved discrepancies older than 24 hours (default 0)
-  --cabinets N        number of cabinets, 1 to 10000 (default 12); controllers of types 1, 7,
-                      8, 9, 11 and 255 all appear from 4 cabinets on
+  --cabinets N        number of cabinets, 1 to 10000 (default: one per 400 events a day, at
+                      least 2); controllers of types 1, 7, 8, 9, 11 and 255 all appear from 2
+                      cabinets on
   --report-days N     FACILITY.REPORTDATECRITERIA, the report look-back in days (default 1)
   --dbversion TEXT    FACILITY.DBVERSION (default 4.2)
   --verbose           tell what was written and how long it took
@@ -120,7 +133,9 @@ std::variant<options, show_help, usage_error> parse_options(const std::vector<st
         } else if (name == "--stale") {
             error = number(0, max_events, result.stale);
         } else if (name == "--cabinets") {
-            error = number(1, 10000, result.cabinets);
+            std::int64_t cabinets = 0;
+            error = number(1, max_cabinets, cabinets);
+            result.cabinets = cabinets;
         } else if (name == "--report-days") {
             error = number(-32768, 32767, result.report_days);
         } else if (name == "--dbversion") {

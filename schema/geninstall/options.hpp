@@ -24,7 +24,8 @@ struct options {
     /// nullopt means one resolved discrepancy per thousand events.
     std::optional<std::int64_t> resolved;
     std::int64_t stale = 0;
-    std::int64_t cabinets = 12;
+    /// nullopt means as many as the events keep busy (see cabinet_count).
+    std::optional<std::int64_t> cabinets;
     std::int64_t report_days = 1;
     std::string dbversion = "4.2";
     bool verbose = false;
@@ -36,6 +37,10 @@ struct show_help {};
 struct usage_error {
     std::string message;
 };
+
+/// The number of cabinets: as given, or one per 400 events a day (a busy cabinet's day), so
+/// that each storage position sees a realistic handful of accesses a day; at least 2.
+std::int64_t cabinet_count(const options& opts);
 
 /// Reads the command line (without the program name). Every value is checked: whole numbers
 /// in their range, a clock of the exact form, an output file.

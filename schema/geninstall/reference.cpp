@@ -67,7 +67,7 @@ std::string two_digit(std::int64_t value) {
 class reference_writer {
 public:
     reference_writer(sqlite_db& db, const options& opts, moment clock, random& rng)
-        : db_(db), opts_(opts), clock_(clock), rng_(rng) {}
+        : db_(db), opts_(opts), clock_(clock), rng_(rng), cabinets_(cabinet_count(opts)) {}
 
     reference_data write() {
         write_facility();
@@ -100,13 +100,21 @@ private:
 
     void write_locations_and_cabinets() {
         const auto units = nursing_units();
-        const auto location_count = std::clamp<std::int64_t>(
-            (opts_.cabinets * 2 + 2) / 3, 1, static_cast<std::int64_t>(units.size()));
+        // About two cabinets in three stand on a unit of their own; the rest are auxiliary
+        // cabinets beside them. Large installations repeat the units in further buildings.
+        const auto location_count = std::max<std::int64_t>(1, (cabinets_ * 2 + 2) / 3);
         statement location(db_, "INSERT INTO LOCATION (LOCATIONKEY, LOCATIONNUMBER, "
                                 "LOCATIONDESCRIPTION) VALUES (?1, ?2, ?3)");
+        std::vector<std::string> numbers;
+        std::vector<std::string> descriptions;
         for (std::int64_t l = 0; l < location_count; ++l) {
-            const auto& unit = units[static_cast<std::size_t>(l)];
-            location.integer(1, l + 1).text(2, unit.number).text(3, unit.description).run();
+            const auto& unit = units[static_cast<std::size_t>(l) % units.size()];
+            const auto building = static_cast<std::size_t>(l) / units.size() + 1;
+            numbers.push_back(std::string(unit.number) +
+                              (building > 1 ? "-" + std::to_string(building) : ""));
+            descriptions.push_back(std::string(unit.description) +
+                                   (building > 1 ? ", Building " + std::to_string(building) : ""));
+            location.integer(1, l + 1).text(2, numbers.back()).text(3, descriptions.back()).run();
         }
         data_.nurses_by_location.resize(static_cast<std::size_t>(location_count));
         data_.visits_by_location.resize(static_cast<std::size_t>(location_count));
@@ -120,24 +128,23 @@ private:
         std::vector<std::int64_t> terminal_of_location(static_cast<std::size_t>(location_count));
         std::vector<std::int64_t> cabinets_at_location(static_cast<std::size_t>(location_count));
         std::int64_t controller_key = 0;
-        for (std::int64_t c = 0; c < opts_.cabinets; ++c) {
+        for (std::int64_t c = 0; c < cabinets_; ++c) {
             const auto l = static_cast<std::size_t>(c % location_count);
-            const auto& unit = units[l];
             const std::int64_t cabinet_key = c + 1;
             // The first cabinet of a unit gets the unit's terminal; later ones are auxiliary
             // cabinets served by that same terminal.
             if (cabinets_at_location[l] == 0) {
                 terminal_of_location[l] = static_cast<std::int64_t>(l) + 1;
-                const std::string node = "DT-" + host_part(unit.number) + "-01";
-                const std::string description = std::string(unit.description) + " Terminal";
+                const std::string node = "DT-" + host_part(numbers[l]) + "-01";
+                const std::string description = descriptions[l] + " Terminal";
                 terminal.integer(1, terminal_of_location[l]).text(2, node).text(3, description);
                 terminal.run();
             }
             ++cabinets_at_location[l];
-            const std::string description = cabinets_at_location[l] == 1
-                                                ? std::string(unit.description)
-                                                : std::string(unit.description) + " Aux " +
-                                                      std::to_string(cabinets_at_location[l] - 1);
+            const std::string description =
+                cabinets_at_location[l] == 1
+                    ? descriptions[l]
+                    : descriptions[l] + " Aux " + std::to_string(cabinets_at_location[l] - 1);
             cabinet.integer(1, cabinet_key)
                 .text(2, description)
                 .integer(3, static_cast<std::int64_t>(l) + 1)
@@ -363,6 +370,7 @@ private:
     const options& opts_;
     moment clock_;
     random& rng_;
+    std::int64_t cabinets_;
     std::vector<controller_row> controllers_;
     reference_data data_;
 };

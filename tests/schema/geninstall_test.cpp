@@ -220,9 +220,9 @@ protected:
         file_ = dir_->path() / "installation.db";
         run_ = new run_result(run_generator(
             {"--out", file_.string(), "--seed", "42", "--events", std::to_string(event_count),
-             "--days", "30", "--clock", clock_text, "--freeze-clock", "--unresolved",
-             std::to_string(unresolved_recent), "--stale", std::to_string(unresolved_stale),
-             "--resolved", std::to_string(resolved_count)},
+             "--days", "30", "--cabinets", "12", "--clock", clock_text, "--freeze-clock",
+             "--unresolved", std::to_string(unresolved_recent), "--stale",
+             std::to_string(unresolved_stale), "--resolved", std::to_string(resolved_count)},
             dir_->path()));
     }
     static void TearDownTestSuite() {
