@@ -63,7 +63,7 @@ make that hold across days.
   --verbose           tell what was written and how long it took
   --help              show this text
 
-Exit status: 0 written, 1 generation failed (nothing is left at FILE), 2 bad arguments.
+Exit status: 0 written; 1 generation failed (FILE is left as it was); 2 bad arguments.
 )";
 }
 
