@@ -77,6 +77,10 @@ struct refusal_case {
     const char* says;
 };
 
+void PrintTo(const refusal_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class GeneratorRefuses : public ::testing::TestWithParam<refusal_case> {};
 
 TEST_P(GeneratorRefuses, WithAClearMessageAndNoFile) {
@@ -198,7 +202,8 @@ TEST(GeneratorCommandLine, DefaultClockIsNowAndStaysLive) {
     const std::string last_event = db.scalar("SELECT max(EVENTDATE) FROM EVENT");
     const std::string first_event = db.scalar("SELECT min(EVENTDATE) FROM EVENT");
     EXPECT_LE(last_event, after);
-    EXPECT_GE(first_event, local_time_text(std::time(nullptr) - 86400 - 5));
+    // The span is 24 hours of wall-clock time; allow the hour a daylight-saving change moves.
+    EXPECT_GE(first_event, local_time_text(std::time(nullptr) - 86400 - 3600 - 5));
     const std::string clock = db.scalar(database_clock);
     EXPECT_GE(clock, before);
     EXPECT_LE(clock, local_time_text(std::time(nullptr) + 1));
