@@ -30,7 +30,7 @@ struct mix_row {
     bool patient;
 };
 
-// How often each kind of access happens at a cabinet, per 918 accesses.
+// How often each kind of access happens at a cabinet, as relative weights.
 constexpr mix_row mix[] = {
     {18, action::remove, 400, false, true},    {47, action::remove, 15, false, true},
     {92, action::remove, 20, false, true},     {102, action::remove, 5, false, true},

@@ -111,8 +111,4 @@ std::string statement::column_text(int index) const {
     return text ? std::string(reinterpret_cast<const char*>(text)) : std::string();
 }
 
-void statement::clear() {
-    sqlite3_clear_bindings(stmt_);
-}
-
 } // namespace geninstall

@@ -57,8 +57,6 @@ public:
     bool next_row();
     /// Column `index` (from 0) of the current row as text; empty for null.
     std::string column_text(int index) const;
-    /// Clears every binding.
-    void clear();
 
 private:
     void check(int rc, const char* what) const;
