@@ -179,6 +179,53 @@ TEST(GeneratorCommandLine, PrintsNothingOnSuccessUnlessVerbose) {
     EXPECT_NE(loud.out.find("2000 events"), std::string::npos) << loud.out;
 }
 
+// Each option that shapes the installation, with the query that shows its effect.
+TEST(GeneratorCommandLine, ShapesTheInstallationAsTheOptionsSay) {
+    struct option_case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* query;
+        const char* expected;
+    };
+    const option_case cases[] = {
+        {"facility look-back and version kept as given",
+         {"--report-days", "-7", "--dbversion", " 4.1 "},
+         "SELECT REPORTDATECRITERIA || '|' || DBVERSION FROM FACILITY WHERE FACILITYKEY = 1",
+         "-7| 4.1 "},
+        {"cabinets as given", {"--cabinets", "5"}, "SELECT count(*) FROM CABINET", "5"},
+        {"cabinets follow the events of a day", {}, "SELECT count(*) FROM CABINET", "10"},
+        {"events over the given days",
+         {"--days", "3"},
+         "SELECT count(DISTINCT substr(EVENTDATE, 1, 10)) FROM EVENT",
+         "4"},
+        {"resolved discrepancies as given",
+         {"--resolved", "17"},
+         "SELECT count(*) FROM DSCRPLOG WHERE RESOLUTIONFLAG = 'Y'",
+         "17"},
+        {"default resolved: one per thousand events",
+         {},
+         "SELECT count(*) FROM DSCRPLOG WHERE RESOLUTIONFLAG = 'Y'",
+         "4"},
+    };
+    scratch_dir dir("sc_options_");
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto out = dir.path() / ("options" + std::to_string(++n) + ".db");
+        std::vector<std::string> args{
+            "--out",   out.string(),          "--events",     "4000", "--days", "1",
+            "--clock", "2026-03-15 09:30:00", "--unresolved", "2"};
+        for (const auto& a : c.args) {
+            // A later --days replaces the default one above.
+            args.push_back(a);
+        }
+        const auto run = run_generator(args, dir.path());
+        ASSERT_EQ(run.status, 0) << run.err;
+        test_db db(out.string());
+        EXPECT_EQ(db.scalar(c.query), c.expected);
+    }
+}
+
 std::string local_time_text(std::time_t at) {
     std::tm local{};
     localtime_r(&at, &local);
