@@ -321,7 +321,7 @@ private:
     }
 
     void resolution(event_row& row, open_discrepancy& open) {
-        const stock_position& sp = ref_.positions[open.position];
+        stock_position& sp = ref_.positions[open.position];
         on_position(row, sp);
         row.user = pharmacist();
         row.visit = open.visit;
@@ -332,6 +332,9 @@ private:
             row.status = open.difference > 0 ? 39 : 38;
         }
         row.quantity = open.difference > 0 ? open.difference : -open.difference;
+        // The charge or credit brings the cabinet's count to what the user counted.
+        sp.stock_quarters = std::max<std::int64_t>(sp.stock_quarters + open.difference, 0);
+        row.system_count = sp.stock_quarters;
         open.resolved = true;
         open.resolution_event_key = row.key;
         open.resolver = *row.user;
