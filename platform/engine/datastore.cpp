@@ -77,11 +77,8 @@ public:
           memo_(def.field_count() - def.column_count()) {}
 
     value field(std::size_t index) const override {
-        if (row_ == nullptr) {
-            return {};
-        }
         if (index < def_.column_count()) {
-            return row_->values[index];
+            return row_ != nullptr ? row_->values[index] : value();
         }
         auto& slot = memo_[index - def_.column_count()];
         if (!slot) {
@@ -424,7 +421,8 @@ std::string datastore::display_text(long row, const layout_object& object,
     }
     const auto& plan = def.plan(position);
     // Header and footer objects are drawn without a row of their own (an empty view still
-    // prints its header): their fields then read as null.
+    // prints its header): columns then read as null, while computed fields are still worked
+    // out, so that a page line needs no row.
     const bool has_row = row >= 1 && row <= rowcount();
     const scope s(def, has_row ? &rows_[static_cast<std::size_t>(row - 1)] : nullptr, &context,
                   row);

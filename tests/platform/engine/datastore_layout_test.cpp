@@ -128,9 +128,13 @@ TEST_F(datastore_layout, display_text_of_columns_and_computed_fields) {
 
 TEST_F(datastore_layout, page_functions_come_from_the_print_context) {
     EXPECT_EQ(shown(1, "page_line", {2, 5, {}}), "Page 2 of 5");
-    // A header is drawn even when the view holds no rows.
+    EXPECT_EQ(shown(1, "page_of", {2, 5, {}}), "Page 2 of 5");
+    // A header is drawn even when the view holds no rows: its own expressions and its
+    // computed fields still work, while columns read as null.
     parts_.reset();
     EXPECT_EQ(shown(0, "page_line", {1, 1, {}}), "Page 1 of 1");
+    EXPECT_EQ(shown(0, "page_of", {1, 1, {}}), "Page 1 of 1");
+    EXPECT_EQ(shown(0, "label", {1, 1, {}}), ""); // null amount: the whole text is null
 }
 
 TEST_F(datastore_layout, visibility_expressions_decide_per_row) {

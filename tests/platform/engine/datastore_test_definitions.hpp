@@ -76,6 +76,7 @@ inline void register_test_definitions() {
                 {"label", "if( isNull( part_name ), '', Trim( part_name ) ) + ' (' + "
                           "string( amount ) + ')'"},
                 {"double_amount", "amount * 2"},
+                {"page_of", "'Page ' + page() + ' of ' + pageCount()"},
             };
             d.objects = {
                 text_object("st_title", "Parts"),
@@ -86,6 +87,7 @@ inline void register_test_definitions() {
                 field_object("amount", object_kind::column, "[general]", "1\tamount"),
                 field_object("label", object_kind::computed, ""),
                 field_object("big", object_kind::computed, "", "0\tbig"),
+                field_object("page_of", object_kind::computed, ""),
             };
             layout_object page_line;
             page_line.name = "page_line";
