@@ -1,8 +1,8 @@
 // cntvar-geninstall: writes a realistic installation into a new SQLite database file.
 
-#include "schema/geninstall/events.hpp"
 #include "schema/geninstall/generate.hpp"
 #include "schema/geninstall/options.hpp"
+#include "schema/geninstall/plan.hpp"
 
 #include <cstdio>
 #include <exception>
