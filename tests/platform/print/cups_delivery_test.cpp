@@ -123,7 +123,9 @@ TEST_F(cups_delivery, a_job_reaches_the_default_queue_under_its_name) {
     for (int wait = 0; wait < 600; ++wait) {
         scheduled = find_job(result.cups_job_id);
         output = queue_output(name);
-        if (scheduled && scheduled->state >= IPP_JSTATE_STOPPED && output) {
+        // A stopped, cancelled or aborted job will not write a file any more.
+        if (scheduled && scheduled->state >= IPP_JSTATE_STOPPED &&
+            (output || scheduled->state != IPP_JSTATE_COMPLETED)) {
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
