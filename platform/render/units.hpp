@@ -16,6 +16,10 @@ constexpr double to_points(double units) {
 /// The margin a definition gets on every side where it sets none (0): 180 units, 30 pt.
 inline constexpr int default_margin = 180;
 
+/// The narrowest margin drawn: 108 units, a quarter inch. Most printers cannot put ink
+/// closer to the edge of the sheet, so a definition's narrower margin is widened to it.
+inline constexpr int printable_edge = 108;
+
 /// A page in points.
 struct page_size {
     double width = 0;

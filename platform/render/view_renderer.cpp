@@ -14,7 +14,7 @@ using engine::layout_object;
 using engine::object_kind;
 
 int margin_or_default(int margin) {
-    return margin > 0 ? margin : default_margin;
+    return margin > 0 ? std::max(margin, printable_edge) : default_margin;
 }
 
 int to_units(double points) {

@@ -18,7 +18,7 @@ struct page_geometry {
 };
 
 /// The page size (US Letter in the view's print orientation) and margins (the definition's,
-/// `default_margin` where it sets 0) of a report view.
+/// at least `printable_edge`; `default_margin` where it sets 0) of a report view.
 page_geometry geometry_of(const engine::datastore& view);
 
 /// How a view's rows fall onto its pages.

@@ -268,6 +268,32 @@ TEST_F(view_rendering, portrait_pages_hold_more_rows) {
     EXPECT_FALSE(contains(page_text(pdf, 1), "Item 0051"));
 }
 
+TEST_F(view_rendering, margins_keep_off_the_unprintable_edge) {
+    items_.add_numbered(1);
+    struct case_t {
+        int margin;
+        int drawn;
+    };
+    // 0 takes the default; a margin narrower than a quarter inch is widened to it.
+    const std::vector<case_t> cases = {{0, 180}, {24, 108}, {108, 108}, {300, 300}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.margin);
+        auto def = item_list_definition();
+        def.name = "print_test_margin_" + std::to_string(c.margin);
+        def.print.margin_left = c.margin;
+        def.print.margin_top = c.margin;
+        def.print.margin_bottom = c.margin;
+        platform::engine::register_definition(def.name, [def] { return def; });
+        datastore view;
+        view.set_dataobject(def.name);
+        const auto words = page_words(print(view), 1);
+        const auto title = find_word(words, "Item");
+        EXPECT_NEAR(title.x_min, (c.drawn + 32) / 6.0, 1.0);
+        EXPECT_NEAR(find_word(words, "Printed").y_min,
+                    612 - (c.drawn + layout::footer_height - layout::row_y) / 6.0, 1.5);
+    }
+}
+
 TEST_F(view_rendering, embeds_liberation_fonts_only) {
     items_.add_numbered(2);
     const auto fonts = pdf_fonts(print(*items_.view()));
