@@ -454,8 +454,8 @@ TEST_F(header_population, schedule_codes_are_named_and_unknown_ones_shown_by_num
         {"37", "OTC"}, {"38", "Legend"}, {"NULL", " "}, {"12", "12"}, {"0", "0"},
     };
     std::vector<discrepancy> ds;
-    for (const auto& [code, name] : cases) {
-        ds.push_back(with([&](discrepancy& d) { d.schedule = code; }));
+    for (const auto& c : cases) {
+        ds.push_back(with([&](discrepancy& d) { d.schedule = c.first; }));
     }
     install(ds);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
