@@ -6,6 +6,9 @@
 -- MariaDB has no partial index: where sqlite.sql restricts an index with WHERE, the plain
 -- composite stands here. An Oracle installation takes the same indexes.
 
+-- Texts compare case-sensitively, as they do in Oracle: a discrepancy flag 'y' is not 'Y'.
+ALTER DATABASE CHARACTER SET utf8mb4 COLLATE utf8mb4_bin;
+
 CREATE TABLE FACILITY (
     FACILITYKEY NUMBER(10) NOT NULL PRIMARY KEY,
     FACILITYNAME VARCHAR2(64),
