@@ -4,6 +4,7 @@
 #include "tests/e2e/e2e_support.hpp"
 #include "tests/e2e/ward_scenario.hpp"
 
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -231,6 +232,11 @@ INSTANTIATE_TEST_SUITE_P(
         selection_case{"settings_window_of_no_length", "", "[reports]\nrptcriteriasource=S\n", {}},
         selection_case{"no_discrepancy_at_all", "DELETE FROM DSCRPLOG; DELETE FROM EVENT;", "", {}},
         selection_case{"all_resolved", "UPDATE DSCRPLOG SET RESOLUTIONFLAG = 'Y';", "", {}},
+        selection_case{"unresolved_ones_on_the_window_bounds",
+                       "UPDATE EVENT SET EVENTDATE = '2012-06-19 00:00:00' WHERE EVENTKEY = 1001;"
+                       "UPDATE EVENT SET EVENTDATE = '2012-06-20 09:05:03' WHERE EVENTKEY = 1003;",
+                       "",
+                       {"3N", "ICU"}},
         selection_case{"unresolved_ones_just_outside_the_window",
                        "UPDATE EVENT SET EVENTDATE = '2012-06-18 23:59:59' WHERE EVENTKEY = 1001;"
                        "UPDATE EVENT SET EVENTDATE = '2012-06-20 09:05:04' WHERE EVENTKEY = 1003;",
@@ -315,6 +321,61 @@ INSTANTIATE_TEST_SUITE_P(e2e, job_name,
                                                     "2013-12-31 Discrepancy Report (21:47:13).pdf",
                                                     "Discrepancy Report (21:47:13)"}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(report_run, reads_a_settings_file_as_the_administrative_application_writes_it) {
+    const auto db = make_ward_installation();
+    write_file(work_ / "kto.ini", "\xEF\xBB\xBF; written by the administrative application\r\n"
+                                  "[DATABASE]\r\n dbms = sqlite \r\nDATABASE=" +
+                                      db->file().string() +
+                                      "\r\n\r\n[Printing]\r\nDestination=none\r\n"
+                                      "PDFDirectory=\"" +
+                                      archive().string() + "\"\r\n");
+    const process_result r = run_cntvar(work_.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const fs::path pdf = only_pdf();
+    ASSERT_FALSE(pdf.empty());
+    EXPECT_EQ(reports_of(pdf_text(pdf)).size(), 2u);
+}
+
+// 70 more accesses at the position of the first discrepancy, one every 7 minutes back from
+// 09:00 the same day.
+const char* const busy_position =
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 70) "
+    "INSERT INTO EVENT SELECT 5000 + i, datetime('2012-06-19 09:00:00', '-' || (i * 7) || "
+    "' minutes'), NULL, 13, 1, 1, 1, NULL, NULL, NULL, -1, i, i, NULL, NULL, NULL FROM n";
+
+TEST_F(report_run, a_report_longer_than_a_page_repeats_its_header_and_counts_its_own_pages) {
+    const auto db = make_ward_installation();
+    db->exec(busy_position);
+    run(*db, "[discrepancy resolution]\npreviousaccesses=60\n");
+    const fs::path pdf = only_pdf();
+    ASSERT_FALSE(pdf.empty());
+
+    const auto reports = reports_of(pdf_text(pdf));
+    ASSERT_EQ(reports.size(), 2u);
+    const auto& long_report = reports[0];
+    ASSERT_GT(long_report.pages, 1);
+    EXPECT_EQ(pdf_pages(pdf), long_report.pages + 1);
+    const std::string of_pages = " of " + std::to_string(long_report.pages) + "$";
+    long at = -1;
+    for (int page = 1; page <= long_report.pages; ++page) {
+        SCOPED_TRACE(page);
+        at = find_line(long_report.lines, "Page " + std::to_string(page) + of_pages, at + 1);
+        ASSERT_GE(at, 0) << joined(long_report.lines);
+        EXPECT_GE(find_line(long_report.lines, "^Location:\\s+3N$", at), 0);
+    }
+    // The first line of each listed access ends with the supply's generic name.
+    const auto accesses =
+        std::count_if(long_report.lines.begin(), long_report.lines.end(),
+                      [](const std::string& line) { return line.ends_with(" Morphine"); });
+    EXPECT_EQ(accesses, 60);
+    EXPECT_GE(find_line(reports[1].lines, "Page 1 of 1$"), 0);
+
+    const auto outline = pdf_outline(pdf);
+    ASSERT_EQ(outline.size(), 2u);
+    EXPECT_EQ(outline[0].page, 1);
+    EXPECT_EQ(outline[1].page, long_report.pages + 1);
+}
 
 TEST_F(report_run, a_second_run_keeps_the_first_file_and_ignores_the_command_line) {
     const auto db = make_ward_installation();
