@@ -110,9 +110,16 @@ protected:
         return !testing::Test::HasFailure();
     }
 
-    std::string kto_ini(const std::string& connection, const std::string& password) const {
-        return "[Database]\nDBMS=ODBC\nServerName=" + without_credentials(connection) +
-               ";DATABASE=" + database_ + "\nLogId=cntvar_admin\nLogPassword=" + password +
+    // kto.ini reaching the test database by the administrator's connection string (its user
+    // and password left to LogId and LogPassword), or through the data source "cntvar_test" of
+    // the server's odbc.ini with the default database interface.
+    std::string kto_ini(const std::string& connection, const std::string& password,
+                        bool through_data_source = false) const {
+        const std::string server =
+            through_data_source ? "ServerName=cntvar_test\nDbParm=DATABASE=" + database_ + "\n"
+                                : "DBMS=ODBC\nServerName=" + without_credentials(connection) +
+                                      ";DATABASE=" + database_ + "\n";
+        return "[Database]\n" + server + "LogId=cntvar_admin\nLogPassword=" + password +
                "\n\n[printing]\ndestination=none\npdfdirectory=" + (work_ / "archive").string() +
                "\n";
     }
@@ -134,7 +141,9 @@ protected:
         socket_ = s;                                                                               \
     } while (false)
 
-TEST_F(mariadb_run, an_unresolved_discrepancy_is_printed_with_its_previous_accesses) {
+class mariadb_report : public mariadb_run, public testing::WithParamInterface<bool> {};
+
+TEST_P(mariadb_report, an_unresolved_discrepancy_is_printed_with_its_previous_accesses) {
     CNTVAR_REQUIRE_MARIADB(admin);
     REQUIRE_MARIADB_CLIENT_SOCKET();
     ASSERT_TRUE(create_database());
@@ -152,7 +161,7 @@ TEST_F(mariadb_run, an_unresolved_discrepancy_is_printed_with_its_previous_acces
     ASSERT_EQ(dates.size(), 6u);
 
     fs::create_directory(work_ / "archive");
-    write_file(work_ / "kto.ini", kto_ini(admin, "admin"));
+    write_file(work_ / "kto.ini", kto_ini(admin, "admin", GetParam()));
     const std::string clock_format = "SELECT DATE_FORMAT(SYSDATE, '%Y-%m-%d %H:%i:%s')";
     const std::string before = sql(clock_format).substr(0, 19);
     const process_result r = run_cntvar(work_.path());
@@ -198,6 +207,10 @@ TEST_F(mariadb_run, an_unresolved_discrepancy_is_printed_with_its_previous_acces
                  "\\s+2\\s+Remove\\s+Drawer 2 Pocket 5\\s+RATCHED, MILDRED\\s+MS Contin$",
          }});
 }
+
+INSTANTIATE_TEST_SUITE_P(e2e, mariadb_report, testing::Bool(), [](const auto& param_info) {
+    return param_info.param ? "through_the_data_source" : "by_connection_string";
+});
 
 TEST_F(mariadb_run, a_wrong_password_is_a_refused_log_on) {
     CNTVAR_REQUIRE_MARIADB(admin);
