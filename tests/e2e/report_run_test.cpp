@@ -288,6 +288,31 @@ INSTANTIATE_TEST_SUITE_P(
                    {"06/19/2012 06:00:00 AM", "06/18/2012 08:00:00 PM", "06/15/2012 12:00:00 PM"}}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// The accesses a pharmacist needs are the ones just before the discrepancy: with more on its
+// day than the list holds, the newest are kept, newest first. Disabled while the previous-access
+// query leaves the order within a day's slice to the database, which returns that slice
+// oldest first and so keeps the oldest accesses of the day.
+TEST_F(report_run, DISABLED_a_full_list_keeps_the_accesses_nearest_the_discrepancy_newest_first) {
+    const auto db = make_ward_installation();
+    db->exec("INSERT INTO EVENT (EVENTKEY, EVENTDATE, EVENTSTATUS, USERKEY, SUPPLYKEY, "
+             "SUPPLYPOSITIONKEY, QUANTITY, USERCOUNTREMAINING, SYSTEMCOUNTREMAINING) VALUES "
+             "(921, '2012-06-19 07:30:00', 13, 1, 1, 1, -1, 11, 11), "
+             "(922, '2012-06-19 08:30:00', 13, 1, 1, 1, -1, 10, 10), "
+             "(923, '2012-06-19 09:00:00', 13, 1, 1, 1, -1, 9, 9), "
+             "(924, '2012-06-19 09:30:00', 13, 1, 1, 1, -1, 8, 8), "
+             "(925, '2012-06-19 10:00:00', 13, 1, 1, 1, -1, 7, 7)");
+    run(*db);
+    const fs::path pdf = only_pdf();
+    ASSERT_FALSE(pdf.empty());
+    const auto reports = reports_of(pdf_text(pdf));
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(previous_access_dates(reports[0]),
+              (std::vector<std::string>{"06/19/2012 10:00:00 AM", "06/19/2012 09:30:00 AM",
+                                        "06/19/2012 09:00:00 AM", "06/19/2012 08:30:00 AM",
+                                        "06/19/2012 07:30:00 AM"}))
+        << joined(reports[0].lines);
+}
+
 // The job is named after the database's time of day, 24-hour clock, and archived under the
 // database's date.
 struct clock_case {
