@@ -5,7 +5,9 @@
 #include "tests/e2e/ward_scenario.hpp"
 
 #include <algorithm>
+#include <ctime>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <regex>
@@ -400,6 +402,59 @@ TEST_F(report_run, a_report_longer_than_a_page_repeats_its_header_and_counts_its
     ASSERT_EQ(outline.size(), 2u);
     EXPECT_EQ(outline[0].page, 1);
     EXPECT_EQ(outline[1].page, long_report.pages + 1);
+}
+
+TEST_F(report_run, runs_at_the_same_moment_never_overwrite_each_other) {
+    const auto db = make_ward_installation();
+    write_file(work_ / "kto.ini",
+               sqlite_kto_ini(db->file(), "[printing]\ndestination=none\npdfdirectory=" +
+                                              archive().string() + "\n"));
+    std::vector<std::future<process_result>> runs;
+    for (int i = 0; i < 4; ++i) {
+        runs.push_back(std::async(std::launch::async, [this] { return run_cntvar(work_.path()); }));
+    }
+    for (auto& run_result : runs) {
+        EXPECT_EQ(run_result.get().status, 0);
+    }
+    EXPECT_EQ(file_names(archive()),
+              (std::vector<std::string>{"2012-06-20 Discrepancy Report (09:05:03) (2).pdf",
+                                        "2012-06-20 Discrepancy Report (09:05:03) (3).pdf",
+                                        "2012-06-20 Discrepancy Report (09:05:03) (4).pdf",
+                                        "2012-06-20 Discrepancy Report (09:05:03).pdf"}));
+    for (const auto& name : file_names(archive())) {
+        EXPECT_EQ(reports_of(pdf_text(archive() / name)).size(), 2u) << name;
+    }
+}
+
+std::string local_clock_text() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+TEST_F(report_run, without_a_database_clock_the_workstation_clock_names_the_job) {
+    const auto db = make_ward_installation();
+    db->exec("DROP VIEW DUAL");
+    const std::string before = local_clock_text();
+    run(*db);
+    const std::string after = local_clock_text();
+    const fs::path pdf = only_pdf();
+    ASSERT_FALSE(pdf.empty());
+    std::smatch m;
+    const std::string name = pdf.filename().string();
+    ASSERT_TRUE(std::regex_match(name, m,
+                                 std::regex("(\\d{4}-\\d{2}-\\d{2}) Discrepancy Report "
+                                            "\\((\\d{2}:\\d{2}:\\d{2})\\)\\.pdf")))
+        << name;
+    EXPECT_GE(m.str(1) + " " + m.str(2), before);
+    EXPECT_LE(m.str(1) + " " + m.str(2), after);
+    // The report window ends at that clock too, years after the installation's discrepancies.
+    const auto reports = reports_of(pdf_text(pdf));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].count_line, "Discrepancy 0 of 0");
 }
 
 TEST_F(report_run, a_second_run_keeps_the_first_file_and_ignores_the_command_line) {
