@@ -261,9 +261,18 @@ public:
         if (body == std::string::npos || end == std::string::npos) {
             throw std::runtime_error("object " + std::to_string(number) + " is cut off");
         }
-        // A stream's bytes are no dictionary: keep only what precedes them.
+        // A stream's bytes are no dictionary: keep only what precedes them. The keyword
+        // follows the dictionary's closing ">>", which tells it from the word in a text.
         std::string text = data_.substr(body + 3, end - body - 3);
-        return text.substr(0, text.find("stream"));
+        for (auto at = text.find("stream"); at != std::string::npos;
+             at = text.find("stream", at + 1)) {
+            const auto before = text.find_last_not_of(" \r\n", at == 0 ? 0 : at - 1);
+            if (before != std::string::npos && before >= 1 &&
+                text.compare(before - 1, 2, ">>") == 0) {
+                return text.substr(0, at);
+            }
+        }
+        return text;
     }
 
 private:
@@ -285,10 +294,9 @@ std::optional<long> reference(const std::string& dict, const std::string& key) {
         std::istringstream in(dict.substr(after));
         long number = 0, generation = 0;
         std::string r;
-        char bracket = 0;
         in >> std::ws;
         if (in.peek() == '[') {
-            in >> bracket;
+            in.get();
         }
         if (in >> number >> generation >> r && r.rfind('R', 0) == 0) {
             return number;
@@ -305,7 +313,10 @@ std::vector<long> reference_array(const std::string& dict, const std::string& ke
         return out;
     }
     const auto open = dict.find('[', at);
-    const auto close = dict.find(']', open);
+    const auto close = open == std::string::npos ? open : dict.find(']', open);
+    if (close == std::string::npos) {
+        return out;
+    }
     std::istringstream in(dict.substr(open + 1, close - open - 1));
     long number = 0, generation = 0;
     std::string r;
