@@ -5,6 +5,7 @@
 #include "app/a_arpts.hpp"
 #include "app/exit_status.hpp"
 #include "app/globals.hpp"
+#include "platform/engine/datastore.hpp"
 #include "platform/events/event_loop.hpp"
 #include "reportdefs/ds_discrepancy.hpp"
 #include "reportdefs/ds_discrp_resolution.hpp"
@@ -86,6 +87,30 @@ public:
 private:
     platform::events::event_loop& loop_;
     std::optional<std::string> parameter_;
+};
+
+// A report run window whose retrieval step fails the way a broken definition does.
+class window_with_failing_retrieval : public w_autorpt {
+public:
+    explicit window_with_failing_retrieval(platform::events::event_loop& loop) : w_autorpt(loop) {
+        define_event("ue_retrieve", []() -> long {
+            throw platform::engine::engine_error("definition dtb_discrepancy has no column \"x\"");
+        });
+    }
+};
+
+class application_with_failing_retrieval : public a_arpts {
+public:
+    explicit application_with_failing_retrieval(platform::events::event_loop& loop)
+        : a_arpts(loop), loop_(loop) {}
+    void open() override {
+        gs_app_short_name = "KTO";
+        gs_ini_file = "kto.ini";
+        loop_.open<window_with_failing_retrieval>("Discrepancy Report");
+    }
+
+private:
+    platform::events::event_loop& loop_;
 };
 
 class program_run : public ::testing::Test {
@@ -203,6 +228,19 @@ TEST_F(program_run, the_same_installation_runs_cleanly_without_the_faulty_counts
     EXPECT_EQ(archived(), 1u);
     EXPECT_EQ(gw_autorpt->ids_detail->getitemdecimal(1, "cdiscrepancyeventkey"),
               platform::decimal(3));
+}
+
+TEST_F(program_run, a_runtime_error_before_printing_stops_the_program_before_the_print_run) {
+    prepare({{}}, db_.database_section());
+    platform::events::event_loop loop;
+    application_with_failing_retrieval app(loop);
+    EXPECT_EQ(loop.run(app), exit_runtime_error);
+
+    EXPECT_FALSE(sqlca.connected());
+    ASSERT_NE(gw_autorpt, nullptr);
+    EXPECT_EQ(gw_autorpt->title, "Discrepancy Auto Report") << "the steps before it ran";
+    // The print run would have printed at least the blank report.
+    EXPECT_EQ(archived(), 0u);
 }
 
 } // namespace
