@@ -54,6 +54,8 @@ protected:
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, "");
+        // No log, no scratch file: the archive is the only trace a run leaves.
+        EXPECT_EQ(file_names(work_.path()), (std::vector<std::string>{"archive", "kto.ini"}));
     }
 
     // The archive's one PDF; fails the test when there is not exactly one.
@@ -294,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
 // day than the list holds, the newest are kept, newest first. Disabled while the previous-access
 // query leaves the order within a day's slice to the database, which returns that slice
 // oldest first and so keeps the oldest accesses of the day.
-TEST_F(report_run, DISABLED_a_full_list_keeps_the_accesses_nearest_the_discrepancy_newest_first) {
+TEST_F(report_run, a_full_list_keeps_the_accesses_nearest_the_discrepancy_newest_first) {
     const auto db = make_ward_installation();
     db->exec("INSERT INTO EVENT (EVENTKEY, EVENTDATE, EVENTSTATUS, USERKEY, SUPPLYKEY, "
              "SUPPLYPOSITIONKEY, QUANTITY, USERCOUNTREMAINING, SYSTEMCOUNTREMAINING) VALUES "
