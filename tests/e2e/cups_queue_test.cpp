@@ -81,11 +81,19 @@ std::string unique_clock() {
 
 class cups_queue : public testing::Test {
 protected:
-    // Runs cntvar on `db` with the system's default destination and no archive.
-    process_result run(const sqlite_file& db) {
-        write_file(work_ / "kto.ini", sqlite_kto_ini(db.file(), "[printing]\ndestination=\n"));
+    // Runs cntvar on `db` with the system's default destination and, when `archived`, the
+    // PDF archive as a second target.
+    process_result run(const sqlite_file& db, bool archived) {
+        fs::create_directory(archive());
+        write_file(work_ / "kto.ini",
+                   sqlite_kto_ini(db.file(), "[printing]\ndestination=\n" +
+                                                 (archived ? "pdfdirectory=" + archive().string()
+                                                           : std::string()) +
+                                                 "\n"));
         return run_cntvar(work_.path());
     }
+
+    fs::path archive() const { return work_ / "archive"; }
 
     temp_dir work_;
 };
@@ -98,7 +106,7 @@ TEST_F(cups_queue, the_job_of_a_run_reaches_the_default_destination) {
     const std::set<std::string> before(earlier.begin(), earlier.end());
     const auto db = make_ward_installation(clock);
 
-    const process_result r = run(*db);
+    const process_result r = run(*db, false);
     ASSERT_EQ(r.status, exit_delivered) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
@@ -144,7 +152,7 @@ TEST_F(cups_queue, the_job_of_a_run_reaches_the_default_destination) {
         << joined(reports[1].lines);
 }
 
-TEST_F(cups_queue, a_run_stopped_by_a_runtime_error_sends_the_queue_nothing) {
+TEST_F(cups_queue, a_run_stopped_by_a_runtime_error_sends_nothing_to_either_target) {
     REQUIRE_CUPS_SCHEDULER();
     const std::string clock = unique_clock();
     const std::string title = "Discrepancy Report (" + clock.substr(11) + ")";
@@ -153,7 +161,7 @@ TEST_F(cups_queue, a_run_stopped_by_a_runtime_error_sends_the_queue_nothing) {
     const auto db = make_ward_installation(clock);
     db->exec(amount_beyond_the_engine);
 
-    const process_result r = run(*db);
+    const process_result r = run(*db, true);
     EXPECT_EQ(r.status, exit_runtime_error);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
@@ -165,6 +173,7 @@ TEST_F(cups_queue, a_run_stopped_by_a_runtime_error_sends_the_queue_nothing) {
             << "job state " << states[i];
     }
     EXPECT_EQ(queue_files(title).size(), files_before);
+    EXPECT_TRUE(file_names(archive()).empty());
 }
 
 TEST_F(cups_queue, an_unknown_destination_without_an_archive_fails_the_delivery) {
