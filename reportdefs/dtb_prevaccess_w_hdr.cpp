@@ -125,6 +125,7 @@ std::string query_text() {
     sql += " WHERE ( EVENT.EVENTSTATUS in (" + statuses +
            ")) AND ( SUPPLYPO.CONTROLLERKEY = :al_contkey ) AND ( SUPPLYPO.PHYSICALPOSITION = "
            ":al_physpos ) AND ( CTRLR.CONTROLLERTYPEKEY = 11)";
+    sql += prevaccess_newest_first;
     return sql;
 }
 

@@ -25,3 +25,8 @@ std::string prevaccess_common_outer_joins();
 inline constexpr const char* prevaccess_statuses =
     "34, 33, 18, 15, 13, 22, 16, 14, 12, 47, 37, 72, 73, 92, 93, 94, 95, 96, 102, 105, 107, "
     "113, 122";
+
+/// Orders a slice newest first (by event date, then event key). The row limit cuts a slice,
+/// so the accesses kept must be the ones nearest the discrepancy; the slices themselves are
+/// retrieved newest first.
+inline constexpr const char* prevaccess_newest_first = " ORDER BY 8 DESC, 2 DESC";

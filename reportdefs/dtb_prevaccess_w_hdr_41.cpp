@@ -37,6 +37,7 @@ platform::engine::definition dtb_prevaccess_w_hdr_41_definition() {
                       "255 )") +
             " UNION ALL " +
             statement("( SUPPLYPO.CONTROLLERKEY = :al_contkey ) AND ( SUPPLYPO.PHYSICALPOSITION "
-                      "= :al_physpos ) AND ( CTRLR.CONTROLLERTYPEKEY = 11)");
+                      "= :al_physpos ) AND ( CTRLR.CONTROLLERTYPEKEY = 11)") +
+            prevaccess_newest_first;
     return d;
 }
