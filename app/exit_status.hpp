@@ -8,4 +8,7 @@ enum exit_status : int {
     exit_delivery_failed = 2, ///< the print job reached neither the printer nor the archive
     exit_runtime_error = 3,   ///< a runtime error stopped the run; no job was delivered
     exit_not_run = 4,         ///< the report kind was not recognised; nothing was printed
+    /// The discrepancy list could not be read: the blank report was printed and delivered, but
+    /// it does not mean that there was no discrepancy.
+    exit_list_unreadable = 5,
 };

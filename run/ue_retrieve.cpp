@@ -11,6 +11,7 @@ long w_autorpt::ue_retrieve() {
         if (rows >= 1) {
             ids_cntvars->setrow(1);
         }
+        list_unreadable = rows == -1;
     }
     sqlca.commit();
     if (sqlca.sqlcode() == -1) {

@@ -134,5 +134,8 @@ int w_autorpt::outcome() const {
     if (is_rpt4 == "error") {
         return exit_not_run;
     }
-    return delivery_failed ? exit_delivery_failed : exit_delivered;
+    if (delivery_failed) {
+        return exit_delivery_failed;
+    }
+    return list_unreadable ? exit_list_unreadable : exit_delivered;
 }

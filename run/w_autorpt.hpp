@@ -47,6 +47,9 @@ public:
 
     /// Set when the print job of the run could not be delivered anywhere.
     bool delivery_failed = false;
+    /// Set when the database refused the discrepancy list; the run still prints its blank
+    /// report, and the exit status tells the scheduler that it is not to be trusted.
+    bool list_unreadable = false;
 
 private:
     std::int16_t i_stat_ = 0;

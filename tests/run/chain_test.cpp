@@ -196,6 +196,24 @@ TEST_F(program_run, the_open_step_runs_the_chain_and_the_queue_closes_the_window
     }
 }
 
+// A list the database refuses still gives the blank report, as a run without discrepancies
+// does; only the exit status tells the two apart, so that a scheduler can raise the alarm.
+TEST_F(program_run, an_unreadable_list_prints_the_blank_report_and_says_so) {
+    prepare({{}}, db_.database_section());
+    db_.exec("UPDATE EVENT SET EVENTDATE = '2012-06-20 01:00:0x' WHERE EVENTKEY = 1;");
+    platform::events::event_loop loop;
+    watched_application app(loop, std::nullopt);
+    EXPECT_EQ(loop.run(app), exit_list_unreadable);
+    EXPECT_EQ(archived(), 1u);
+    EXPECT_EQ(gw_autorpt->ids_cntvars->rowcount(), 0);
+
+    db_.exec("UPDATE EVENT SET EVENTDATE = '2012-06-20 01:00:00' WHERE EVENTKEY = 1;");
+    platform::events::event_loop second_loop;
+    watched_application second(second_loop, std::nullopt);
+    EXPECT_EQ(second_loop.run(second), exit_delivered);
+    EXPECT_EQ(archived(), 2u);
+}
+
 TEST_F(program_run, a_runtime_error_in_the_print_run_stops_the_program_without_a_job) {
     // The second discrepancy's counts differ by more than any number the program can hold:
     // working out its discrepant count fails while the job already holds the first report.
