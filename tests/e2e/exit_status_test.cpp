@@ -12,6 +12,45 @@ namespace {
 namespace fs = std::filesystem;
 using namespace e2e;
 
+// An installation whose discrepancy list the database refuses: the blank report is still
+// delivered, but the status tells that it proves nothing.
+struct unreadable_case {
+    const char* name;
+    const char* sql;
+};
+
+void PrintTo(const unreadable_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class unreadable_list : public testing::TestWithParam<unreadable_case> {};
+
+TEST_P(unreadable_list, delivers_the_blank_report_with_its_own_status) {
+    const unreadable_case& c = GetParam();
+    const temp_dir work;
+    const auto db = make_ward_installation();
+    db->exec(c.sql);
+    fs::create_directory(work / "archive");
+    write_file(work / "kto.ini",
+               sqlite_kto_ini(db->file(), "[printing]\ndestination=none\npdfdirectory=" +
+                                              (work / "archive").string() + "\n"));
+    const process_result r = run_cntvar(work.path());
+    EXPECT_EQ(r.status, exit_list_unreadable);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    const auto archived = file_names(work / "archive");
+    ASSERT_EQ(archived.size(), 1u) << testing::PrintToString(archived);
+    const auto reports = reports_of(pdf_text(work / "archive" / archived[0]));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].count_line, "Discrepancy 0 of 0");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    e2e, unreadable_list,
+    testing::Values(unreadable_case{"discrepancy_log_missing", "DROP TABLE DSCRPLOG;"},
+                    unreadable_case{"event_table_missing", "DROP TABLE EVENT;"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
 // {dir} stands for the working directory. CUPS_SERVER, when given, replaces the scheduler the
 // test run may have, so that these cases never depend on one.
 struct delivery_case {

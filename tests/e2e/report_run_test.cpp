@@ -293,9 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // The accesses a pharmacist needs are the ones just before the discrepancy: with more on its
-// day than the list holds, the newest are kept, newest first. Disabled while the previous-access
-// query leaves the order within a day's slice to the database, which returns that slice
-// oldest first and so keeps the oldest accesses of the day.
+// day than the list holds, the newest are kept, newest first.
 TEST_F(report_run, a_full_list_keeps_the_accesses_nearest_the_discrepancy_newest_first) {
     const auto db = make_ward_installation();
     db->exec("INSERT INTO EVENT (EVENTKEY, EVENTDATE, EVENTSTATUS, USERKEY, SUPPLYKEY, "
