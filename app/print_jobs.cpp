@@ -19,13 +19,14 @@ std::map<long, std::unique_ptr<platform::print::print_job>>& open_jobs() {
 
 } // namespace
 
-long print_open(const std::string& name) {
+long print_open(const std::string& name, const std::optional<platform::datetime>& clock) {
     platform::print::job_settings settings;
     settings.destination = profile_string(gs_ini_file, "printing", "destination", "");
     settings.pdf_directory = profile_string(gs_ini_file, "printing", "pdfdirectory", "");
-    // The archive is filed by the database's date, like everything else in the run.
-    const auto now = f_getsystemdate();
-    settings.archive_day = platform::date_of(now.value_or(workstation_now()));
+    // The archive is filed by the database's date and the pages carry its time, like
+    // everything else in the run.
+    settings.archive_day = platform::date_of(clock.value_or(workstation_now()));
+    settings.today = clock;
     auto job = std::make_unique<platform::print::print_job>(std::move(settings));
     const long number = job->open(name);
     open_jobs().emplace(number, std::move(job));

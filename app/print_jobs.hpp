@@ -2,6 +2,7 @@
 
 #include "platform/engine/datastore.hpp"
 
+#include <optional>
 #include <string>
 
 // The print operations of the program: a job is opened under a name, report views are
@@ -9,8 +10,9 @@
 // destination and/or the PDF archive that section [printing] of the settings file names.
 // A job left open when the program stops on a runtime error is abandoned, never delivered.
 
-/// Opens a job; its number (1 or more).
-long print_open(const std::string& name);
+/// Opens a job; its number (1 or more). `clock` is the database's time at opening: it dates the
+/// archive file and is the printing time the pages show (the workstation's clock when null).
+long print_open(const std::string& name, const std::optional<platform::datetime>& clock);
 
 /// Prints a report view into an open job, starting on a new page, under an outline entry of
 /// the archived PDF. 1, or -1 for a job that is not open.

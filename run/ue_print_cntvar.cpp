@@ -9,12 +9,15 @@ namespace {
 
 const char* const unresolved = "IsNull(resolution_flag)";
 
-std::string job_name() {
+// One reading of the database clock names the job and dates its archive file, so a run at
+// midnight cannot file a job of 23:59:59 under the next day.
+long open_job() {
+    const std::optional<platform::datetime> now = f_getsystemdate();
     std::string s_time;
-    if (const auto now = f_getsystemdate()) {
+    if (now) {
         s_time = platform::format_datetime(*now, "hh:mm:ss");
     }
-    return "Discrepancy Report (" + s_time + ")";
+    return print_open("Discrepancy Report (" + s_time + ")", now);
 }
 
 // The archive's readers jump between discrepancies by these entries.
@@ -55,7 +58,7 @@ long w_autorpt::ue_print_cntvar() {
 
     auto w_pa_sheet = std::make_unique<w_prevaccess_popup>();
     w_pa_sheet->open("printmultiple");
-    const long l_printjob = print_open(job_name());
+    const long l_printjob = open_job();
 
     long i_count = 0;
     l_findrow = l_firstrow;
@@ -84,7 +87,7 @@ long w_autorpt::ue_print_cntvar() {
 long w_autorpt::ue_print_blank_cntvar() {
     auto w_pa_sheet = std::make_unique<w_prevaccess_popup>();
     w_pa_sheet->open("printmultiple");
-    const long l_printjob = print_open(job_name());
+    const long l_printjob = open_job();
     w_pa_sheet->dw_1.insertrow(0);
     w_pa_sheet->ue_set_cntvar_hdr(0, 0, std::string());
     print_report(l_printjob, w_pa_sheet->dw_1, "Discrepancy 0 of 0");

@@ -195,7 +195,11 @@ TEST_P(reported_discrepancies, one_report_each_or_the_blank_report) {
         // The blank report keeps the header as designed: labels without values, no accesses.
         EXPECT_GE(find_line(reports[0].lines, "^Location:$"), 0) << joined(reports[0].lines);
         EXPECT_TRUE(previous_access_dates(reports[0]).empty()) << joined(reports[0].lines);
-        EXPECT_EQ(find_line(reports[0].lines, "2012"), -1) << joined(reports[0].lines);
+        // The only date on it is the printing time, from the database clock.
+        const long printed = find_line(reports[0].lines, "2012");
+        EXPECT_EQ(printed, find_line(reports[0].lines, "^06/20/2012 09:05:03 AM\\s+Page 1 of 1$"))
+            << joined(reports[0].lines);
+        EXPECT_EQ(find_line(reports[0].lines, "2012", printed + 1), -1) << joined(reports[0].lines);
         EXPECT_EQ(outline[0].title, "Discrepancy 0 of 0");
         EXPECT_EQ(outline[0].page, 1);
         return;
