@@ -1,10 +1,10 @@
 #include "tests/reportdefs/discrepancy_installation.hpp"
 
+#include "tests/support/odbc_admin.hpp"
+
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <sql.h>
-#include <sqlext.h>
 #include <sqlite3.h>
 #include <sstream>
 #include <stdexcept>
@@ -181,64 +181,7 @@ private:
     sqlite3* db_ = nullptr;
 };
 
-// An autocommit ODBC connection that builds and drops the test database, apart from the
-// session under test.
-class odbc_connection {
-public:
-    explicit odbc_connection(const std::string& connection) {
-        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_);
-        SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-        SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_);
-        std::string text = connection;
-        const SQLRETURN rc =
-            SQLDriverConnect(dbc_, nullptr, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS,
-                             nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
-        if (!SQL_SUCCEEDED(rc)) {
-            const std::string message = diagnostic(SQL_HANDLE_DBC, dbc_);
-            release();
-            throw std::runtime_error("administrator log-on failed: " + message);
-        }
-    }
-    ~odbc_connection() { release(); }
-    odbc_connection(const odbc_connection&) = delete;
-    odbc_connection& operator=(const odbc_connection&) = delete;
-
-    void execute(const std::string& sql) {
-        SQLHSTMT stmt = SQL_NULL_HSTMT;
-        SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt);
-        std::string text = sql;
-        const SQLRETURN rc = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
-        const std::string message =
-            SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA ? "" : diagnostic(SQL_HANDLE_STMT, stmt);
-        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-        if (!message.empty()) {
-            throw std::runtime_error(sql + ": " + message);
-        }
-    }
-
-private:
-    static std::string diagnostic(SQLSMALLINT type, SQLHANDLE handle) {
-        SQLCHAR state[6] = {};
-        SQLCHAR text[1024] = {};
-        SQLINTEGER native = 0;
-        SQLSMALLINT length = 0;
-        SQLGetDiagRec(type, handle, 1, state, &native, text, sizeof text, &length);
-        return std::string(reinterpret_cast<char*>(state)) + " " + reinterpret_cast<char*>(text);
-    }
-    void release() {
-        if (dbc_ != SQL_NULL_HDBC) {
-            SQLDisconnect(dbc_);
-            SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
-            dbc_ = SQL_NULL_HDBC;
-        }
-        if (env_ != SQL_NULL_HENV) {
-            SQLFreeHandle(SQL_HANDLE_ENV, env_);
-            env_ = SQL_NULL_HENV;
-        }
-    }
-    SQLHENV env_ = SQL_NULL_HENV;
-    SQLHDBC dbc_ = SQL_NULL_HDBC;
-};
+using odbc_connection = test_support::odbc_admin;
 
 // The schema file as single statements: comment lines dropped, split at the semicolons that
 // end a line.

@@ -5,14 +5,13 @@
 #include "prevaccess/w_prevaccess_popup.hpp"
 #include "reportdefs/ds_prev_access.hpp"
 #include "tests/prevaccess/prevaccess_fixture.hpp"
+#include "tests/support/odbc_admin.hpp"
 #include "tests/support/servers.hpp"
 
 #include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <sql.h>
-#include <sqlext.h>
 #include <sstream>
 #include <unistd.h>
 
@@ -25,53 +24,7 @@ using platform::add_days;
 
 constexpr platform::date D{std::chrono::year{2026} / 3 / 10};
 
-// An autocommit ODBC connection of the administrator, apart from the session under test.
-class odbc_admin {
-public:
-    explicit odbc_admin(const std::string& connection) {
-        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_);
-        SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-        SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_);
-        std::string text = connection;
-        if (!SQL_SUCCEEDED(SQLDriverConnect(dbc_, nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
-                                            SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT))) {
-            throw std::runtime_error("administrator log-on failed: " +
-                                     diagnostic(SQL_HANDLE_DBC, dbc_));
-        }
-    }
-    ~odbc_admin() {
-        SQLDisconnect(dbc_);
-        SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
-        SQLFreeHandle(SQL_HANDLE_ENV, env_);
-    }
-    odbc_admin(const odbc_admin&) = delete;
-    odbc_admin& operator=(const odbc_admin&) = delete;
-
-    void execute(const std::string& sql) {
-        SQLHSTMT stmt = SQL_NULL_HSTMT;
-        SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt);
-        std::string text = sql;
-        const SQLRETURN rc = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
-        const std::string message =
-            SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA ? "" : diagnostic(SQL_HANDLE_STMT, stmt);
-        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-        if (!message.empty()) {
-            throw std::runtime_error(sql + ": " + message);
-        }
-    }
-
-private:
-    static std::string diagnostic(SQLSMALLINT type, SQLHANDLE handle) {
-        SQLCHAR state[6] = {};
-        SQLCHAR text[1024] = {};
-        SQLINTEGER native = 0;
-        SQLSMALLINT length = 0;
-        SQLGetDiagRec(type, handle, 1, state, &native, text, sizeof text, &length);
-        return std::string(reinterpret_cast<char*>(state)) + " " + reinterpret_cast<char*>(text);
-    }
-    SQLHENV env_ = SQL_NULL_HENV;
-    SQLHDBC dbc_ = SQL_NULL_HDBC;
-};
+using odbc_admin = test_support::odbc_admin;
 
 // A script as single statements: comment lines dropped, split at the semicolons ending a line.
 std::vector<std::string> statements(const std::string& script) {
