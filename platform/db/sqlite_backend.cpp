@@ -1,5 +1,6 @@
 #include "platform/db/backend.hpp"
 #include "platform/db/conversions.hpp"
+#include "platform/db/sqlite_statement_cache.hpp"
 
 #include <filesystem>
 #include <limits>
@@ -17,13 +18,24 @@ namespace {
     throw db_error("22018", 0, e.what(), statement);
 }
 
+// Idle prepared statements a connection keeps: preparing a long statement costs far more than
+// running it, and reports run the same few statements once per discrepancy.
+constexpr std::size_t cached_statements = 16;
+
 class sqlite_cursor final : public registered_cursor {
 public:
-    sqlite_cursor(cursor_registry& registry, sqlite3* handle, sqlite3_stmt* statement,
-                  std::vector<kind> kinds, std::string sql)
-        : registered_cursor(registry), handle_(handle), statement_(statement),
-          kinds_(std::move(kinds)), sql_(std::move(sql)) {}
+    /// `statement` is prepared from `key`; it goes back to `cache` once the cursor is done with
+    /// it, or is finalized when `cache` is null.
+    sqlite_cursor(cursor_registry& registry, sqlite3* handle, sqlite_statement_cache* cache,
+                  std::string key, sqlite3_stmt* statement, std::vector<kind> kinds,
+                  std::string sql)
+        : registered_cursor(registry), handle_(handle), cache_(cache), key_(std::move(key)),
+          statement_(statement), kinds_(std::move(kinds)), sql_(std::move(sql)) {}
     ~sqlite_cursor() override { release(); }
+
+    sqlite3_stmt* statement() const { return statement_; }
+    /// Keeps the statement out of the cache when it must not run again as it is.
+    void forbid_reuse() { cache_ = nullptr; }
 
     bool next(row& out) override {
         require_attached(sql_);
@@ -32,7 +44,9 @@ public:
         }
         const int rc = sqlite3_step(statement_);
         if (rc == SQLITE_DONE) {
+            // The next open of the same text may have it while this cursor still lives.
             done_ = true;
+            release();
             return false;
         }
         if (rc != SQLITE_ROW) {
@@ -55,8 +69,17 @@ public:
     }
 
 private:
+    // Runs again from the destructor after exhaustion or a disconnect, by when the statement
+    // is no longer this cursor's and the cache may be gone.
     void release() noexcept override {
-        sqlite3_finalize(statement_);
+        if (statement_ == nullptr) {
+            return;
+        }
+        if (cache_ != nullptr) {
+            cache_->give_back(key_, statement_);
+        } else {
+            sqlite3_finalize(statement_);
+        }
         statement_ = nullptr;
     }
 
@@ -104,6 +127,8 @@ private:
     }
 
     sqlite3* handle_;
+    sqlite_statement_cache* cache_;
+    std::string key_;
     sqlite3_stmt* statement_;
     std::vector<kind> kinds_;
     std::string sql_;
@@ -112,7 +137,7 @@ private:
 
 class sqlite_backend final : public backend {
 public:
-    explicit sqlite_backend(sqlite3* handle) : handle_(handle) {}
+    explicit sqlite_backend(sqlite3* handle) : handle_(handle), cache_(cached_statements) {}
     ~sqlite_backend() override { close(); }
     sqlite_backend(const sqlite_backend&) = delete;
     sqlite_backend& operator=(const sqlite_backend&) = delete;
@@ -131,23 +156,16 @@ public:
         }
         begin_if_needed();
 
-        sqlite3_stmt* raw = nullptr;
-        const char* tail = nullptr;
-        if (positional.text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-            throw db_error("HY000", SQLITE_TOOBIG, "statement too long", sql);
+        // A statement another cursor still reads is not in the cache, so that cursor gets a
+        // fresh one: two cursors on the same text each have their own.
+        auto cursor = std::unique_ptr<sqlite_cursor>();
+        if (sqlite3_stmt* cached = cache_.take(positional.text)) {
+            cursor = std::make_unique<sqlite_cursor>(registry_, handle_, &cache_, positional.text,
+                                                     cached, kinds, sql);
+        } else {
+            cursor = prepare(positional.text, kinds, sql);
         }
-        if (sqlite3_prepare_v2(handle_, positional.text.c_str(),
-                               static_cast<int>(positional.text.size()), &raw,
-                               &tail) != SQLITE_OK) {
-            throw_sqlite(handle_, sql);
-        }
-        auto cursor = std::make_unique<sqlite_cursor>(registry_, handle_, raw, kinds, sql);
-        if (raw == nullptr) {
-            throw db_error("HY000", 0, "no statement in the text", sql);
-        }
-        if (std::string_view(tail).find_first_not_of(" \t\r\n;") != std::string_view::npos) {
-            throw db_error("HY000", 0, "only one statement can run at a time", sql);
-        }
+        sqlite3_stmt* raw = cursor->statement();
         if (!kinds.empty() && kinds.size() != static_cast<std::size_t>(sqlite3_column_count(raw))) {
             throw db_error("07002", 0,
                            std::to_string(kinds.size()) + " kinds for " +
@@ -168,12 +186,37 @@ public:
             return;
         }
         registry_.detach_all();
+        cache_.clear();
         // Closing with a transaction open rolls it back.
         sqlite3_close_v2(handle_);
         handle_ = nullptr;
     }
 
 private:
+    // Only a text that is exactly one statement is cached: a cache hit skips these checks.
+    std::unique_ptr<sqlite_cursor> prepare(const std::string& text, const std::vector<kind>& kinds,
+                                           const std::string& sql) {
+        sqlite3_stmt* raw = nullptr;
+        const char* tail = nullptr;
+        if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+            throw db_error("HY000", SQLITE_TOOBIG, "statement too long", sql);
+        }
+        if (sqlite3_prepare_v2(handle_, text.c_str(), static_cast<int>(text.size()), &raw, &tail) !=
+            SQLITE_OK) {
+            throw_sqlite(handle_, sql);
+        }
+        auto cursor =
+            std::make_unique<sqlite_cursor>(registry_, handle_, &cache_, text, raw, kinds, sql);
+        if (raw == nullptr) {
+            throw db_error("HY000", 0, "no statement in the text", sql);
+        }
+        if (std::string_view(tail).find_first_not_of(" \t\r\n;") != std::string_view::npos) {
+            cursor->forbid_reuse();
+            throw db_error("HY000", 0, "only one statement can run at a time", sql);
+        }
+        return cursor;
+    }
+
     // A deferred transaction takes no lock until the first read, so beginning one before
     // every first statement costs nothing and gives reads one consistent snapshot until the
     // program commits or rolls back.
@@ -224,6 +267,8 @@ private:
     }
 
     sqlite3* handle_;
+    // Outlives the registry, whose cursors give their statements back to it when detached.
+    sqlite_statement_cache cache_;
     cursor_registry registry_;
 };
 

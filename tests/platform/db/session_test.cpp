@@ -399,6 +399,156 @@ TEST_P(session_test, cursor_outliving_its_session_fails_cleanly) {
     EXPECT_THROW(rows->next(r), db_error);
 }
 
+// Reports run the same statement once per discrepancy; the SQLite backend keeps prepared
+// statements for that, and nothing of one run may show in the next.
+
+std::vector<value> read_all(cursor& rows) {
+    std::vector<value> got;
+    row r;
+    while (rows.next(r)) {
+        got.push_back(r.at(0));
+    }
+    return got;
+}
+
+constexpr const char* keys_up_to =
+    "SELECT ITEMKEY FROM ITEM WHERE ITEMKEY <= :last ORDER BY ITEMKEY";
+
+TEST_P(session_test, the_same_statement_with_new_binds_reads_the_rows_of_those_binds) {
+    struct reuse_case {
+        value last;
+        std::vector<value> keys;
+        value name; ///< of ITEMKEY = last
+    };
+    const reuse_case cases[] = {
+        {2, {1, 2}, "Morphine"}, {5, {1, 2, 3, 4, 5}, "Z\xC3\xBCrich"},
+        {0, {}, value()},        {value(), {}, value()},
+        {1, {1}, "Aspirin"},     {4, {1, 2, 3, 4}, value()},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            const auto& c = cases[i];
+            SCOPED_TRACE(testing::Message() << "round " << round << ", case " << i);
+            auto rows = sqlca_.open(keys_up_to, {{"last", kind::number, c.last}}, {kind::number});
+            EXPECT_EQ(read_all(*rows), c.keys);
+            const auto name = sqlca_.select_one("SELECT NAME FROM ITEM WHERE ITEMKEY = :k",
+                                                {{"k", kind::number, c.last}}, {kind::text});
+            if (c.keys.empty()) {
+                EXPECT_EQ(sqlca_.sqlcode(), 100);
+            } else {
+                ASSERT_EQ(sqlca_.sqlcode(), 0) << sqlca_.sqlerrtext();
+                EXPECT_EQ((*name)[0], c.name);
+            }
+        }
+    }
+}
+
+TEST_P(session_test, cursors_on_the_same_text_read_side_by_side) {
+    auto all = sqlca_.open(keys_up_to, {{"last", kind::number, 5}}, {kind::number});
+    auto two = sqlca_.open(keys_up_to, {{"last", kind::number, 2}}, {kind::number});
+    row a, b;
+    ASSERT_TRUE(all->next(a));
+    ASSERT_TRUE(two->next(b));
+    ASSERT_TRUE(all->next(a));
+    ASSERT_TRUE(two->next(b));
+    EXPECT_EQ(a, row{2});
+    EXPECT_EQ(b, row{2});
+    EXPECT_FALSE(two->next(b));
+    // A third on the same text while the first is still half-read.
+    auto three = sqlca_.open(keys_up_to, {{"last", kind::number, 3}}, {kind::number});
+    EXPECT_EQ(read_all(*three), (std::vector<value>{1, 2, 3}));
+    EXPECT_EQ(read_all(*all), (std::vector<value>{3, 4, 5}));
+    two.reset();
+    three.reset();
+    all.reset();
+    auto again = sqlca_.open(keys_up_to, {{"last", kind::number, 2}}, {kind::number});
+    EXPECT_EQ(read_all(*again), (std::vector<value>{1, 2}));
+}
+
+TEST_P(session_test, a_statement_opened_again_starts_from_its_first_row) {
+    row r;
+    {
+        auto abandoned = sqlca_.open(keys_up_to, {{"last", kind::number, 5}}, {kind::number});
+        ASSERT_TRUE(abandoned->next(r));
+        ASSERT_TRUE(abandoned->next(r));
+    }
+    EXPECT_EQ(read_all(*sqlca_.open(keys_up_to, {{"last", kind::number, 5}}, {kind::number})),
+              (std::vector<value>{1, 2, 3, 4, 5}));
+
+    // A cursor that stopped at a bad value.
+    const char* amounts = "SELECT AMOUNT FROM DOSE ORDER BY DOSEKEY";
+    for (int i = 0; i < 2; ++i) {
+        auto rows = sqlca_.open(amounts, {}, {kind::number});
+        ASSERT_TRUE(rows->next(r));
+        EXPECT_EQ(r, row{number("1.5")}) << "attempt " << i;
+        ASSERT_TRUE(rows->next(r));
+        EXPECT_THROW(rows->next(r), db_error);
+    }
+
+    // A finished cursor that is still alive must leave alone the statement it gave up.
+    auto finished = sqlca_.open(keys_up_to, {{"last", kind::number, 1}}, {kind::number});
+    EXPECT_EQ(read_all(*finished), (std::vector<value>{1}));
+    auto current = sqlca_.open(keys_up_to, {{"last", kind::number, 3}}, {kind::number});
+    ASSERT_TRUE(current->next(r));
+    EXPECT_EQ(r, row{1});
+    EXPECT_FALSE(finished->next(r));
+    EXPECT_EQ(read_all(*current), (std::vector<value>{2, 3}));
+}
+
+TEST_P(session_test, disconnect_detaches_cursors_whatever_their_statements_state) {
+    row r;
+    sqlca_.open(keys_up_to, {{"last", kind::number, 2}}, {kind::number}).reset();
+    auto finished = sqlca_.open(keys_up_to, {{"last", kind::number, 1}}, {kind::number});
+    EXPECT_EQ(read_all(*finished), (std::vector<value>{1}));
+    auto half_read = sqlca_.open(keys_up_to, {{"last", kind::number, 3}}, {kind::number});
+    ASSERT_TRUE(half_read->next(r));
+
+    sqlca_.disconnect();
+    EXPECT_THROW(half_read->next(r), db_error);
+    EXPECT_THROW(finished->next(r), db_error);
+
+    ASSERT_EQ(sqlca_.connect(), 0) << sqlca_.sqlerrtext();
+    EXPECT_EQ(read_all(*sqlca_.open(keys_up_to, {{"last", kind::number, 2}}, {kind::number})),
+              (std::vector<value>{1, 2}));
+    EXPECT_THROW(half_read->next(r), db_error) << "an old cursor reached the new connection";
+}
+
+TEST_P(session_test, more_distinct_statements_than_are_kept_all_run) {
+    // Each text differs; the key it asks for and the name it must find vary with it.
+    const std::vector<value> names = {"Aspirin", "Morphine", "it's :x", value(), "Z\xC3\xBCrich"};
+    const auto statement = [](int i) {
+        return "SELECT NAME FROM ITEM WHERE ITEMKEY = :k AND " + std::to_string(i) + " = " +
+               std::to_string(i);
+    };
+    constexpr int distinct = 40;
+    for (int round = 0; round < 2; ++round) {
+        for (int n = 0; n < distinct; ++n) {
+            const int i = round == 0 ? n : distinct - 1 - n;
+            const auto found =
+                sqlca_.select_one(statement(i), {{"k", kind::number, i % 5 + 1}}, {kind::text});
+            ASSERT_EQ(sqlca_.sqlcode(), 0) << i << ": " << sqlca_.sqlerrtext();
+            EXPECT_EQ((*found)[0], names[static_cast<std::size_t>(i % 5)]) << i;
+        }
+    }
+    // As many open at once, given back together.
+    std::vector<std::unique_ptr<cursor>> open;
+    for (int i = 0; i < distinct; ++i) {
+        open.push_back(sqlca_.open(statement(i), {{"k", kind::number, i % 5 + 1}}, {kind::text}));
+    }
+    for (int i = 0; i < distinct; ++i) {
+        row r;
+        ASSERT_TRUE(open[static_cast<std::size_t>(i)]->next(r)) << i;
+        EXPECT_EQ(r[0], names[static_cast<std::size_t>(i % 5)]) << i;
+    }
+    open.clear();
+    for (int i = 0; i < distinct; ++i) {
+        const auto found =
+            sqlca_.select_one(statement(i), {{"k", kind::number, 5 - i % 5}}, {kind::text});
+        ASSERT_EQ(sqlca_.sqlcode(), 0) << i << ": " << sqlca_.sqlerrtext();
+        EXPECT_EQ((*found)[0], names[static_cast<std::size_t>(4 - i % 5)]) << i;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(backends, session_test, testing::Values("sqlite", "mariadb"),
                          [](const auto& backend) { return backend.param; });
 
