@@ -81,6 +81,23 @@ std::vector<bound_value> resolve_binds(const positional_statement& statement,
     return out;
 }
 
+positional_binds bind_positionally(const std::string& sql, const std::vector<bind>& binds) {
+    try {
+        positional_binds result;
+        result.statement = to_positional(sql);
+        result.values = resolve_binds(result.statement, binds);
+        return result;
+    } catch (const conversion_error& e) {
+        throw_conversion(e, sql);
+    } catch (const std::invalid_argument& e) {
+        throw db_error("07001", 0, e.what(), sql);
+    }
+}
+
+void throw_conversion(const std::exception& e, const std::string& statement) {
+    throw db_error("22018", 0, e.what(), statement);
+}
+
 decimal number_from_text(std::string_view text) {
     if (auto number = decimal::parse(trimmed(text))) {
         return *number;

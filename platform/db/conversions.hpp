@@ -31,6 +31,36 @@ struct bound_value {
 std::vector<bound_value> resolve_binds(const positional_statement& statement,
                                        const std::vector<bind>& binds);
 
+/// A statement ready for a backend: its positional text and the values of its markers.
+struct positional_binds {
+    positional_statement statement;
+    std::vector<bound_value> values;
+};
+
+/// `to_positional` and `resolve_binds` with their failures as db_error: 22018 for a value that
+/// cannot take its kind, 07001 for a marker without a value.
+positional_binds bind_positionally(const std::string& sql, const std::vector<bind>& binds);
+
+/// Reports a conversion failure as a db_error with SQLSTATE 22018 and the statement.
+[[noreturn]] void throw_conversion(const std::exception& e, const std::string& statement);
+
+/// Reads `columns` values into `out` through `read(i)`; a value that cannot take its kind
+/// becomes a db_error (22018) naming the statement.
+template <class Read>
+void read_row(row& out, std::size_t columns, Read&& read, const std::string& statement) {
+    out.clear();
+    out.reserve(columns);
+    try {
+        for (std::size_t i = 0; i < columns; ++i) {
+            out.push_back(read(i));
+        }
+    } catch (const conversion_error& e) {
+        throw_conversion(e, statement);
+    } catch (const decimal_overflow& e) {
+        throw_conversion(e, statement);
+    }
+}
+
 /// Decimal text as a database hands it out, blanks around it allowed. Throws conversion_error.
 decimal number_from_text(std::string_view text);
 /// "YYYY-MM-DD[ HH:MM:SS]" text; a `date` drops the time of day. Throws conversion_error.

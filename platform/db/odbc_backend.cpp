@@ -33,10 +33,6 @@ SQLPOINTER integer_attribute(std::uintptr_t v) {
     throw db_error("HY000", 0, context.empty() ? "ODBC call failed" : context, statement);
 }
 
-[[noreturn]] void throw_conversion(const std::exception& e, const std::string& statement) {
-    throw db_error("22018", 0, e.what(), statement);
-}
-
 bool is_exact_number(SQLSMALLINT type) {
     switch (type) {
     case SQL_DECIMAL:
@@ -120,17 +116,8 @@ public:
             done_ = true;
             throw_odbc(SQL_HANDLE_STMT, statement_, sql_);
         }
-        out.clear();
-        out.reserve(column_types_.size());
-        try {
-            for (std::size_t i = 0; i < column_types_.size(); ++i) {
-                out.push_back(column(i));
-            }
-        } catch (const conversion_error& e) {
-            throw_conversion(e, sql_);
-        } catch (const decimal_overflow& e) {
-            throw_conversion(e, sql_);
-        }
+        read_row(
+            out, column_types_.size(), [this](std::size_t i) { return column(i); }, sql_);
         return true;
     }
 
@@ -348,16 +335,7 @@ public:
 
     std::unique_ptr<cursor> open(const std::string& sql, const std::vector<bind>& binds,
                                  const std::vector<kind>& kinds) override {
-        positional_statement positional;
-        std::vector<bound_value> values;
-        try {
-            positional = to_positional(sql);
-            values = resolve_binds(positional, binds);
-        } catch (const conversion_error& e) {
-            throw_conversion(e, sql);
-        } catch (const std::invalid_argument& e) {
-            throw db_error("07001", 0, e.what(), sql);
-        }
+        auto [positional, values] = bind_positionally(sql, binds);
         SQLHSTMT statement = SQL_NULL_HSTMT;
         if (!succeeded(SQLAllocHandle(SQL_HANDLE_STMT, connection_, &statement))) {
             throw_odbc(SQL_HANDLE_DBC, connection_, sql);

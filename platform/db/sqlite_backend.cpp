@@ -14,10 +14,6 @@ namespace {
     throw db_error("HY000", sqlite3_extended_errcode(handle), sqlite3_errmsg(handle), statement);
 }
 
-[[noreturn]] void throw_conversion(const std::exception& e, const std::string& statement) {
-    throw db_error("22018", 0, e.what(), statement);
-}
-
 // Idle prepared statements a connection keeps: preparing a long statement costs far more than
 // running it, and reports run the same few statements once per discrepancy.
 constexpr std::size_t cached_statements = 16;
@@ -53,18 +49,9 @@ public:
             done_ = true;
             throw_sqlite(handle_, sql_);
         }
-        const int columns = sqlite3_column_count(statement_);
-        out.clear();
-        out.reserve(static_cast<std::size_t>(columns));
-        try {
-            for (int i = 0; i < columns; ++i) {
-                out.push_back(column(i));
-            }
-        } catch (const conversion_error& e) {
-            throw_conversion(e, sql_);
-        } catch (const decimal_overflow& e) {
-            throw_conversion(e, sql_);
-        }
+        read_row(
+            out, static_cast<std::size_t>(sqlite3_column_count(statement_)),
+            [this](std::size_t i) { return column(static_cast<int>(i)); }, sql_);
         return true;
     }
 
@@ -144,16 +131,7 @@ public:
 
     std::unique_ptr<cursor> open(const std::string& sql, const std::vector<bind>& binds,
                                  const std::vector<kind>& kinds) override {
-        positional_statement positional;
-        std::vector<bound_value> values;
-        try {
-            positional = to_positional(sql);
-            values = resolve_binds(positional, binds);
-        } catch (const conversion_error& e) {
-            throw_conversion(e, sql);
-        } catch (const std::invalid_argument& e) {
-            throw db_error("07001", 0, e.what(), sql);
-        }
+        auto [positional, values] = bind_positionally(sql, binds);
         begin_if_needed();
 
         // A statement another cursor still reads is not in the cache, so that cursor gets a
