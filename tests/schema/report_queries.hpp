@@ -1,43 +1,21 @@
 #pragma once
 
-// The report program's statements, written as the program runs them (outer joins as ANSI
-// LEFT JOINs), with :name bind variables. The schema tests run them against both schemas and
-// the generated installation.
+// The report program's statements, with :name bind variables, taken from the report
+// definitions and the program's embedded statements. The schema tests run them against both
+// schemas and the generated installation.
+
+#include "reportdefs/dff_discrp_resolution.hpp"
+#include "reportdefs/dtb_discrepancy.hpp"
+#include "reportdefs/dtb_prevaccess_w_hdr.hpp"
 
 #include <string>
+#include <vector>
 
 namespace schema_test {
 
-inline const std::string discrepancy_list =
-    "SELECT EVENT_A.EVENTDATE, STATUS.STATUSDESCRIPTION, USERS.USERFIRSTNAME, "
-    "USERS.USERLASTNAME, SUPPLY.SUPPLYGENERICNAME, EVENT_A.EVENTKEY, DSCRPLOG.RESOLUTIONFLAG, "
-    "DSCRPLOG.RESOLUTIONEVENTKEY, EVENT_B.EVENTSTATUS, DT.NODENAME, EVENT_A.USERKEY, "
-    "SUPPLY.DEACLASS FROM EVENT EVENT_A, STATUS, USERS, SUPPLY, DSCRPLOG, EVENT EVENT_B, "
-    "SUPPLYPO, CTRLR, DT WHERE ( ( EVENT_A.DISCREPANCYFLAG = 'Y' ) and ( EVENT_A.EVENTDATE >= "
-    ":dtt_begin ) and ( EVENT_A.EVENTDATE <= :dtt_end ) ) and ( EVENT_A.USERKEY = "
-    "USERS.USERKEY ) and ( EVENT_A.EVENTSTATUS = STATUS.STATUSKEY ) and ( EVENT_A.SUPPLYKEY = "
-    "SUPPLY.SUPPLYKEY ) and ( EVENT_A.SUPPLYPOSITIONKEY = SUPPLYPO.SUPPLYPOSITIONKEY ) and ( "
-    "EVENT_A.EVENTKEY = DSCRPLOG.DISCREPANCYEVENTKEY ) and ( DSCRPLOG.RESOLUTIONEVENTKEY = "
-    "EVENT_B.EVENTKEY ) and ( SUPPLYPO.CONTROLLERKEY = CTRLR.CONTROLLERKEY ) and ( CTRLR.DTKEY "
-    "= DT.DTKEY )";
-
-inline const std::string resolution_detail =
-    "SELECT DSCRPLOG.RESOLUTIONTEXT, SUPPLYPO.SPQUANTITY, DSCRPLOG.DISCREPANCYEVENTKEY, "
-    "LOCATION.LOCATIONNUMBER, PATIENT.PATIENTFIRSTNAME, PATIENT.PATIENTIDNUMBER, "
-    "PATIENT.PATIENTLASTNAME, VISIT.BEDNUMBER, DSCRPLOG.RESOLUTIONFLAG, SUPPLY.SUPPLYTRADENAME, "
-    "SUPPLY.SUPPLYGENERICNAME, SUPPLY.SUPPLYSIZE, SUPPLY.SUPPLYSIZEUNITS, SUPPLY.SUPPLYSTRENGTH, "
-    "EVENT.QUANTITY, EVENT.USERCOUNTREMAINING, EVENT.SYSTEMCOUNTREMAINING, "
-    "SUPPLYPO.SPDESCRIPTION, EVENT.USERDISPENSECOUNT, EVENT.SYSTEMDISPENSECOUNT, "
-    "DSCRPLOG.USERKEY, SUPPLYPO.CONTROLLERKEY, SUPPLYPO.LOGICALPOSITION, SUPPLY.DEACLASS, "
-    "SUPPLYPO.SUPPLYPOSITIONKEY, SUPPLYPO.PHYSICALPOSITION, EVENT.EVENTPOSTDATE, "
-    "CUSTOMERDEFINEDCLASS.DESCRIPTION FROM EVENT JOIN DSCRPLOG ON EVENT.EVENTKEY = "
-    "DSCRPLOG.DISCREPANCYEVENTKEY JOIN SUPPLY ON EVENT.SUPPLYKEY = SUPPLY.SUPPLYKEY JOIN "
-    "SUPPLYPO ON SUPPLYPO.SUPPLYPOSITIONKEY = EVENT.SUPPLYPOSITIONKEY LEFT JOIN VISIT ON "
-    "VISIT.VISITKEY = EVENT.VISITKEY LEFT JOIN PATIENT ON PATIENT.PATIENTKEY = VISIT.PATIENTKEY "
-    "LEFT JOIN LOCATION ON VISIT.LOCATIONKEY = LOCATION.LOCATIONKEY LEFT JOIN "
-    "CUSTOMERDEFINEDCLASS ON SUPPLY.CUSTOMERDEFINEDCLASSKEY = "
-    "CUSTOMERDEFINEDCLASS.CUSTOMERDEFINEDCLASSKEY WHERE \"DSCRPLOG\".\"DISCREPANCYEVENTKEY\" = "
-    ":l_cntvar_key";
+// The list and the detail as their report definitions hold them.
+inline const std::string discrepancy_list = dtb_discrepancy_definition().sql;
+inline const std::string resolution_detail = dff_discrp_resolution_definition().sql;
 
 inline const std::string cabinet_of_position =
     "SELECT CABINET.CABINETDESCRIPTION , LOCATION.LOCATIONNUMBER FROM CABINET , LOCATION , "
@@ -49,87 +27,31 @@ inline const std::string facility = "SELECT REPORTDATECRITERIA , DBVERSION FROM 
 
 inline const std::string database_clock = "SELECT SYSDATE FROM DUAL";
 
-// The previous-access statements share their select list, the slice of EVENT and the optional
-// joins; each adds the joins and conditions that find its storage position.
-inline std::string previous_access_select(bool with_security_key) {
-    return "SELECT SUPPLYPO.SPDESCRIPTION, EVENT.EVENTKEY, PATIENT.PATIENTFIRSTNAME, "
-           "PATIENT.PATIENTIDNUMBER, PATIENT.PATIENTLASTNAME, LOCATION.LOCATIONNUMBER, "
-           "VISIT.BEDNUMBER, EVENT.EVENTDATE, EVENT.SYSTEMCOUNTREMAINING, "
-           "EVENT.USERCOUNTREMAINING, STATUS.STATUSDESCRIPTION, USERS.USERFIRSTNAME, "
-           "USERS.USERLASTNAME, EVENT.EVENTSTATUS, SUPPLY.SUPPLYSIZE, SUPPLY.SUPPLYSIZEUNITS, "
-           "EVENT.QUANTITY, SUPPLY.SUPPLYGENERICNAME, SUPPLY.SUPPLYTRADENAME, "
-           "EVENT.SYSTEMDISPENSECOUNT, EVENT.USERDISPENSECOUNT, EVENT.EVENTPOSTDATE, "
-           "DSCRPLOG.RESOLUTIONFLAG, PHYSICALPOSITION.PPDESCRIPTION FROM (SELECT EVENT.EVENTKEY, "
-           "EVENT.EVENTDATE, EVENT.SYSTEMCOUNTREMAINING, EVENT.USERCOUNTREMAINING, "
-           "EVENT.EVENTSTATUS, EVENT.QUANTITY, EVENT.USERKEY, EVENT.SUPPLYKEY, EVENT.VISITKEY, "
-           "EVENT.SUPPLYPOSITIONKEY, " +
-           std::string(with_security_key ? "EVENT.SECURITYKEY, " : "") +
-           "EVENT.SYSTEMDISPENSECOUNT, EVENT.USERDISPENSECOUNT, EVENT.EVENTPOSTDATE, "
-           "EVENT.PHYSICALPOSITIONKEY FROM EVENT WHERE (EVENT.EVENTDATE < :adt_event) AND "
-           "(EVENT.EVENTDATE > :adt_end_date) ) EVENT JOIN USERS ON EVENT.USERKEY = USERS.USERKEY "
-           "JOIN STATUS ON EVENT.EVENTSTATUS = STATUS.STATUSKEY ";
-}
-
-inline const std::string previous_access_optional_joins =
-    " LEFT JOIN SUPPLY ON EVENT.SUPPLYKEY = SUPPLY.SUPPLYKEY LEFT JOIN DSCRPLOG ON "
-    "EVENT.EVENTKEY = DSCRPLOG.DISCREPANCYEVENTKEY LEFT JOIN VISIT ON EVENT.VISITKEY = "
-    "VISIT.VISITKEY LEFT JOIN PATIENT ON VISIT.PATIENTKEY = PATIENT.PATIENTKEY LEFT JOIN "
-    "LOCATION ON VISIT.LOCATIONKEY = LOCATION.LOCATIONKEY ";
-
-inline const std::string access_statuses =
-    "(34, 33, 18, 15, 13, 22, 16, 14, 12, 47, 37, 72, 73, 92, 93, 94, 95, 96, 102, 105, 107, "
-    "113, 122)";
-
 struct previous_access_statement {
     const char* name;
     std::string sql;
 };
 
-/// The five statements of the previous-access slice query, in their order.
-inline const previous_access_statement previous_access[] = {
-    {"by_logical_position",
-     previous_access_select(false) +
-         "JOIN SUPPLYPO ON EVENT.SUPPLYPOSITIONKEY = SUPPLYPO.SUPPLYPOSITIONKEY JOIN CTRLR ON "
-         "SUPPLYPO.CONTROLLERKEY = CTRLR.CONTROLLERKEY LEFT JOIN PHYSICALPOSITION ON "
-         "EVENT.PHYSICALPOSITIONKEY = PHYSICALPOSITION.PHYSICALPOSITIONKEY" +
-         previous_access_optional_joins + "WHERE EVENT.EVENTSTATUS in " + access_statuses +
-         " AND SUPPLYPO.CONTROLLERKEY = :al_contkey AND SUPPLYPO.LOGICALPOSITION = :al_logpos "
-         "AND CTRLR.CONTROLLERTYPEKEY not in (11, 255)"},
-    {"bare_physical_position",
-     previous_access_select(false) +
-         "JOIN PHYSICALPOSITION ON PHYSICALPOSITION.PHYSICALPOSITIONKEY = "
-         "EVENT.PHYSICALPOSITIONKEY JOIN CTRLR ON CTRLR.CONTROLLERKEY = "
-         "PHYSICALPOSITION.CONTROLLERKEY LEFT JOIN SUPPLYPO ON EVENT.SUPPLYPOSITIONKEY = "
-         "SUPPLYPO.SUPPLYPOSITIONKEY" +
-         previous_access_optional_joins +
-         "WHERE EVENT.EVENTSTATUS = 37 AND EVENT.SUPPLYPOSITIONKEY is null AND "
-         "PHYSICALPOSITION.PHYSICALPOSITION = :al_physpos AND CTRLR.CONTROLLERKEY = :al_contkey "
-         "AND CTRLR.CONTROLLERTYPEKEY not in (11, 255)"},
-    {"companion_lidded_pockets",
-     previous_access_select(true) +
-         "JOIN PHYSICALPOSITION ON EVENT.PHYSICALPOSITIONKEY = "
-         "PHYSICALPOSITION.PHYSICALPOSITIONKEY JOIN CTRLR CTRLR_B ON "
-         "PHYSICALPOSITION.CONTROLLERKEY = CTRLR_B.CONTROLLERKEY JOIN CTRLR CTRLR_A ON "
-         "CTRLR_B.DTKEY = CTRLR_A.DTKEY AND CTRLR_B.CABINETKEY = CTRLR_A.CABINETKEY LEFT JOIN "
-         "SUPPLYPO ON EVENT.SUPPLYPOSITIONKEY = SUPPLYPO.SUPPLYPOSITIONKEY" +
-         previous_access_optional_joins +
-         "WHERE EVENT.EVENTSTATUS = 37 AND CTRLR_B.CONTROLLERTYPEKEY = 9 AND "
-         "CTRLR_A.CONTROLLERKEY = :al_contkey AND CTRLR_A.CONTROLLERTYPEKEY IN (7,8)"},
-    {"remote_supply_position",
-     previous_access_select(false) +
-         "JOIN SUPPLYPO ON EVENT.SUPPLYPOSITIONKEY = SUPPLYPO.SUPPLYPOSITIONKEY JOIN CTRLR ON "
-         "SUPPLYPO.CONTROLLERKEY = CTRLR.CONTROLLERKEY LEFT JOIN PHYSICALPOSITION ON "
-         "EVENT.PHYSICALPOSITIONKEY = PHYSICALPOSITION.PHYSICALPOSITIONKEY" +
-         previous_access_optional_joins + "WHERE EVENT.EVENTSTATUS in " + access_statuses +
-         " AND EVENT.SUPPLYPOSITIONKEY = :al_spkey AND CTRLR.CONTROLLERTYPEKEY = 255"},
-    {"by_physical_position",
-     previous_access_select(false) +
-         "JOIN SUPPLYPO ON EVENT.SUPPLYPOSITIONKEY = SUPPLYPO.SUPPLYPOSITIONKEY JOIN CTRLR ON "
-         "SUPPLYPO.CONTROLLERKEY = CTRLR.CONTROLLERKEY LEFT JOIN PHYSICALPOSITION ON "
-         "EVENT.PHYSICALPOSITIONKEY = PHYSICALPOSITION.PHYSICALPOSITIONKEY" +
-         previous_access_optional_joins + "WHERE EVENT.EVENTSTATUS in " + access_statuses +
-         " AND SUPPLYPO.CONTROLLERKEY = :al_contkey AND SUPPLYPO.PHYSICALPOSITION = :al_physpos "
-         "AND CTRLR.CONTROLLERTYPEKEY = 11"},
-};
+// The five statements of the previous-access slice query, in their order, cut from the
+// definition's query (without its ordering), so that each can be run and planned alone.
+inline std::vector<previous_access_statement> previous_access_statements() {
+    std::string sql = dtb_prevaccess_w_hdr_definition().sql;
+    const std::string ordering = prevaccess_newest_first;
+    sql.erase(sql.size() - ordering.size());
+    const char* const names[] = {"by_logical_position", "bare_physical_position",
+                                 "companion_lidded_pockets", "remote_supply_position",
+                                 "by_physical_position"};
+    const std::string separator = " UNION ALL ";
+    std::vector<previous_access_statement> statements;
+    std::size_t from = 0;
+    for (const char* name : names) {
+        const std::size_t to = sql.find(separator, from);
+        statements.push_back({name, sql.substr(from, to - from)});
+        from = to == std::string::npos ? to : to + separator.size();
+    }
+    return statements;
+}
+
+inline const std::vector<previous_access_statement> previous_access = previous_access_statements();
 
 } // namespace schema_test
