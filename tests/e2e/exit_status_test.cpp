@@ -31,9 +31,7 @@ TEST_P(unreadable_list, delivers_the_blank_report_with_its_own_status) {
     const auto db = make_ward_installation();
     db->exec(c.sql);
     fs::create_directory(work / "archive");
-    write_file(work / "kto.ini",
-               sqlite_kto_ini(db->file(), "[printing]\ndestination=none\npdfdirectory=" +
-                                              (work / "archive").string() + "\n"));
+    write_file(work / "kto.ini", sqlite_kto_ini(db->file(), archive_only(work / "archive")));
     const process_result r = run_cntvar(work.path());
     EXPECT_EQ(r.status, exit_list_unreadable);
     EXPECT_EQ(r.out, "");
@@ -134,9 +132,7 @@ TEST_P(runtime_error_stop, delivers_no_job) {
     const auto db = make_ward_installation();
     db->exec(c.sql);
     fs::create_directory(work / "archive");
-    write_file(work / "kto.ini",
-               sqlite_kto_ini(db->file(), "[printing]\ndestination=none\npdfdirectory=" +
-                                              (work / "archive").string() + "\n"));
+    write_file(work / "kto.ini", sqlite_kto_ini(db->file(), archive_only(work / "archive")));
     env_changes env;
     if (c.without_fonts) {
         // A font configuration that knows no font at all: the report's fonts cannot be had.

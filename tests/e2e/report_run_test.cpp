@@ -48,8 +48,7 @@ protected:
     void run(const sqlite_file& db, const std::string& more_ini = "",
              const std::vector<std::string>& args = {}) {
         write_file(work_ / "kto.ini",
-                   sqlite_kto_ini(db.file(), "[printing]\ndestination=none\npdfdirectory=" +
-                                                 archive().string() + "\n\n" + more_ini));
+                   sqlite_kto_ini(db.file(), archive_only(archive()) + "\n" + more_ini));
         const process_result r = run_cntvar(work_.path(), {}, args);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, "");
@@ -410,9 +409,7 @@ TEST_F(report_run, a_report_longer_than_a_page_repeats_its_header_and_counts_its
 
 TEST_F(report_run, runs_at_the_same_moment_never_overwrite_each_other) {
     const auto db = make_ward_installation();
-    write_file(work_ / "kto.ini",
-               sqlite_kto_ini(db->file(), "[printing]\ndestination=none\npdfdirectory=" +
-                                              archive().string() + "\n"));
+    write_file(work_ / "kto.ini", sqlite_kto_ini(db->file(), archive_only(archive())));
     std::vector<std::future<process_result>> runs;
     for (int i = 0; i < 4; ++i) {
         runs.push_back(std::async(std::launch::async, [this] { return run_cntvar(work_.path()); }));
@@ -499,9 +496,7 @@ TEST_F(report_run, a_generated_installation_reports_each_unresolved_discrepancy_
                      "6", "--seed", "11", "--clock", ward_clock, "--freeze-clock"},
                     scratch.path());
     ASSERT_EQ(generated.status, 0) << generated.err;
-    write_file(work_ / "kto.ini",
-               sqlite_kto_ini(file, "[printing]\ndestination=none\npdfdirectory=" +
-                                        archive().string() + "\n"));
+    write_file(work_ / "kto.ini", sqlite_kto_ini(file, archive_only(archive())));
     const process_result r = run_cntvar(work_.path());
     ASSERT_EQ(r.status, 0) << r.err;
     const fs::path pdf = only_pdf();

@@ -104,4 +104,8 @@ std::string sqlite_kto_ini(const std::filesystem::path& database, const std::str
     return "[Database]\nDBMS=SQLite\nDatabase=" + database.string() + "\n\n" + more;
 }
 
+std::string archive_only(const std::filesystem::path& folder) {
+    return "[printing]\ndestination=none\npdfdirectory=" + folder.string() + "\n";
+}
+
 } // namespace e2e

@@ -59,4 +59,7 @@ std::unique_ptr<sqlite_file> make_ward_installation(const std::string& clock = w
 /// sections or keys, as written in the file).
 std::string sqlite_kto_ini(const std::filesystem::path& database, const std::string& more);
 
+/// A [printing] section that delivers to the PDF archive `folder` only.
+std::string archive_only(const std::filesystem::path& folder);
+
 } // namespace e2e
